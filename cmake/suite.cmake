@@ -1,0 +1,28 @@
+# Helpers shared by every folder's CMake file.
+
+# suite_test(NAME SOURCES... LIBS libs... [LABELS labels...])
+# A GoogleTest executable registered with CTest. Each test runs with its own
+# platform root (a fresh temporary folder), so no test sees another's registry.
+function(suite_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} suite_testmain GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  set(props TIMEOUT 120)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# suite_component(NAME FILE_NAME SOURCES...)
+# A component library: a shared object with the four self-registration entry
+# points, named as the deliverable (skein3.ocx, slotkeeper.dll, ...).
+function(suite_component target file_name)
+  add_library(${target} MODULE ${ARGN})
+  target_link_libraries(${target} PRIVATE host platform)
+  get_filename_component(stem ${file_name} NAME_WE)
+  get_filename_component(ext ${file_name} EXT)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${stem} SUFFIX ${ext}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

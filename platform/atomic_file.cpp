@@ -1,0 +1,112 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<long> g_failAfter{-1};
+
+Error SystemError(const std::string& what, const std::string& path) {
+    int err = errno;
+    return Error{err == ENOENT ? 2L : err == EACCES ? 5L : 29L,
+                 what + " " + path + ": " + std::strerror(err)};
+}
+
+}  // namespace
+
+namespace testing {
+void FailWritesAfter(long bytes) { g_failAfter = bytes; }
+}  // namespace testing
+
+Status WriteFileAtomically(const std::string& target, std::string_view bytes) {
+    std::string path = NativePath(target);
+    MakeDirectories(DirectoryPart(path));
+    std::string temp = path + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return SystemError("cannot create", temp);
+
+    long failAfter = g_failAfter.load();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t chunk = bytes.size() - done;
+        if (failAfter >= 0) {
+            if (done >= static_cast<size_t>(failAfter)) {
+                ::close(fd);
+                ::unlink(temp.c_str());
+                return Error{112, "cannot write " + temp + ": write failed (injected)"};
+            }
+            chunk = std::min(chunk, static_cast<size_t>(failAfter) - done);
+        }
+        ssize_t n = ::write(fd, bytes.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Error e = SystemError("cannot write", temp);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return e;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        Error e = SystemError("cannot flush", temp);
+        ::unlink(temp.c_str());
+        return e;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        Error e = SystemError("cannot replace", path);
+        ::unlink(temp.c_str());
+        return e;
+    }
+    return {};
+}
+
+Result<std::string> ReadWholeFile(const std::string& target) {
+    std::string path = NativePath(target);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemError("cannot open", path);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Error e = SystemError("cannot read", path);
+            ::close(fd);
+            return e;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+FileLock::FileLock(const std::string& target) {
+    std::string path = NativePath(target) + ".lock";
+    MakeDirectories(DirectoryPart(path));
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace platform

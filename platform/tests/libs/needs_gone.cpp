@@ -1,0 +1,2 @@
+extern "C" int Gone();
+extern "C" __attribute__((visibility("default"))) int UsesGone() { return Gone() + 1; }

@@ -1,0 +1,47 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+struct AnsiCase {
+    unsigned char byte;
+    char16_t unit;
+};
+
+class AnsiTable : public ::testing::TestWithParam<AnsiCase> {};
+
+TEST_P(AnsiTable, MapsBothWays) {
+    const AnsiCase& c = GetParam();
+    EXPECT_EQ(AnsiCharToUtf16(c.byte), c.unit);
+    EXPECT_EQ(Utf16CharToAnsi(c.unit), c.byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows1252, AnsiTable,
+                         ::testing::Values(AnsiCase{'a', u'a'}, AnsiCase{0x80, u'\u20AC'},
+                                           AnsiCase{0x9F, u'\u0178'}, AnsiCase{0xE1, u'á'},
+                                           AnsiCase{0xF1, u'ñ'}, AnsiCase{0x81, u'\u0081'},
+                                           AnsiCase{0xFF, u'ÿ'}, AnsiCase{0x00, u'\0'}));
+
+TEST(Text, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    EXPECT_EQ(Utf16ToAnsi(u"a\u4E2Db\u0100"), "a?b?");
+}
+
+TEST(Text, Utf8RoundTripKeepsSurrogatePairs) {
+    std::u16string s = u"x\U0001F600é";
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+    EXPECT_EQ(Utf16ToUtf8(u"é"), "\xC3\xA9");
+}
+
+TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+}
+
+TEST(Text, CaseInsensitiveComparisonFoldsLatin1) {
+    EXPECT_TRUE(EqualsNoCase(std::u16string_view(u"ÉcoLE"), std::u16string_view(u"école")));
+    EXPECT_FALSE(EqualsNoCase(std::u16string_view(u"a"), std::u16string_view(u"ab")));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Text conversions. Automation text is UTF-16; the file system and the
+// terminal speak UTF-8; the "ANSI" code page of the 8-bit interfaces and of
+// one-byte-per-character file formats is Windows-1252, in which a character
+// the code page cannot hold becomes '?'.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Windows-1252 bytes to UTF-16 and back.
+std::u16string AnsiToUtf16(std::string_view ansi);
+std::string Utf16ToAnsi(std::u16string_view utf16);
+char16_t AnsiCharToUtf16(unsigned char c);
+// The Windows-1252 byte of one UTF-16 unit, or '?' when the code page lacks it.
+unsigned char Utf16CharToAnsi(char16_t c);
+
+// Case folding for names compared without regard to case (registry keys,
+// profile sections, member names): ASCII and Latin-1 letters.
+char16_t FoldCase(char16_t c);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string ToLowerAscii(std::string_view s);
+
+}  // namespace platform
