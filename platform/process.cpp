@@ -36,6 +36,24 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
     return words;
 }
 
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (&word != &words.front()) line += ' ';
+        if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
+            line += word;
+            continue;
+        }
+        line += '"';
+        for (char c : word) {
+            if (c == '"') line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
 Result<Process> Process::Start(std::string_view commandLine) {
     std::vector<std::string> words = SplitCommandLine(commandLine);
     if (words.empty()) return Error{2, "empty command line"};

@@ -13,6 +13,11 @@
 namespace platform {
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The inverse: the words joined by one blank, a word that is empty or holds a
+// blank, a tab or a double quote put in quotes (its quotes escaped), so that
+// SplitCommandLine gives the words back. Programs use it to rebuild the text
+// after their name from argv, the form in which the original hands it over.
+std::string JoinCommandLine(const std::vector<std::string>& words);
 
 class Process {
 public:

@@ -64,6 +64,13 @@ TEST(Process, SplitsLikeTheOriginalRunTime) {
               (std::vector<std::string>{"regsvr32", "/u", ".\\a b\\x.ocx", "q\"t"}));
 }
 
+TEST(Process, JoinedWordsSplitBackUnchanged) {
+    std::vector<std::string> words{"-u", "", "two words", "q\"t", "\t", ".\\unicode\\x.ocx"};
+    EXPECT_EQ(JoinCommandLine(words), "-u \"\" \"two words\" \"q\\\"t\" \"\t\" .\\unicode\\x.ocx");
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(words)), words);
+    EXPECT_EQ(JoinCommandLine({}), "");
+}
+
 TEST(Process, RunsThroughThePathAndReportsTheExitCode) {
     Result<Process> p = Process::Start("sh -c \"exit 7\"");
     ASSERT_TRUE(p) << p.error().message;
