@@ -14,6 +14,10 @@ namespace gfx {
 
 void FillPixels(uint32_t* to, uint32_t pixel, size_t count) {
     static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide stores need 32-bit wchar_t");
+    if (count <= 8) {  // the short spans of lines and small shapes: no call
+        for (size_t i = 0; i < count; ++i) to[i] = pixel;
+        return;
+    }
     std::wmemset(reinterpret_cast<wchar_t*>(to), static_cast<wchar_t>(pixel), count);
 }
 
@@ -129,7 +133,10 @@ struct Painter {
     }
     void PenPixel(int x, int y) { PenSpan(y, x, x + 1); }
 
-    // The diamond rule, last pixel excluded.
+    // The diamond rule, last pixel excluded. Along the major axis, pixel i
+    // sits at the minor offset ceil((2 i d - D) / 2D) (d the minor and D the
+    // major extent): the nearest pixel, ties to the upper or left one. The
+    // division is carried incrementally: q is the offset, r = q * 2D - n.
     void Line(int x0, int y0, int x1, int y1) {
         if (penNull()) return;
         int64_t dx = x1 - x0, dy = y1 - y0;
@@ -139,18 +146,25 @@ struct Painter {
             if (dx < 0) PenSpan(y0, x1 + 1, x0 + 1);
             return;
         }
-        if (adx >= ady) {
-            int sx = dx > 0 ? 1 : -1;
-            for (int64_t i = 0; i < adx; ++i) {
-                // Nearest row, ties to the upper pixel.
-                int y = y0 + int(CeilDiv(2 * i * dy - adx, 2 * adx));
-                PenPixel(x0 + int(i) * sx, y);
+        bool xMajor = adx >= ady;
+        int64_t major = xMajor ? adx : ady, minor = xMajor ? dy : dx;
+        int step = (xMajor ? dx : dy) > 0 ? 1 : -1;
+        int64_t twice = 2 * major, q = 0, r = major;
+        for (int64_t i = 0; i < major; ++i) {
+            int along = int(i) * step, across = int(q);
+            if (xMajor) {
+                PenPixel(x0 + along, y0 + across);
+            } else {
+                PenPixel(x0 + across, y0 + along);
             }
-        } else {
-            int sy = dy > 0 ? 1 : -1;
-            for (int64_t i = 0; i < ady; ++i) {
-                int x = x0 + int(CeilDiv(2 * i * dx - ady, 2 * ady));  // ties to the left pixel
-                PenPixel(x, y0 + int(i) * sy);
+            r -= 2 * minor;
+            while (r < 0) {
+                ++q;
+                r += twice;
+            }
+            while (r >= twice) {
+                --q;
+                r -= twice;
             }
         }
     }
@@ -187,43 +201,70 @@ struct Painter {
         }
     }
 
+    // An edge of a polygon on its way down: its crossing with the current
+    // row is x = num / den; q = ceil(x) is the first pixel right of it, kept
+    // with r = q * den - num as the rows advance.
+    struct Edge {
+        int yTop = 0, yEnd = 0, direction = 0;
+        int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
+        void Start(const POINT& s, const POINT& e, int y) {
+            den = e.y - s.y;
+            int64_t num = int64_t(s.x) * den + int64_t(y - s.y) * (e.x - s.x);
+            q = CeilDiv(num, den);
+            r = q * den - num;
+            int64_t dx = e.x - s.x;
+            stepQ = dx >= 0 ? dx / den : -CeilDiv(-dx, den);  // floor
+            stepR = dx - stepQ * den;
+        }
+        void Next() {
+            q += stepQ;
+            r -= stepR;
+            if (r < 0) {
+                ++q;
+                r += den;
+            }
+        }
+    };
+
     void FillPolygon(const POINT* p, int count) {
         if (brushNull()) return;
-        int ymin = p[0].y, ymax = p[0].y;
-        for (int i = 1; i < count; ++i) {
-            ymin = std::min(ymin, p[i].y);
-            ymax = std::max(ymax, p[i].y);
-        }
-        // Keep to the rows that can be visible.
         const BitmapObject& bm = *dc.state.bitmap;
-        ymin = std::max(ymin, -dc.state.origin.y);
-        ymax = std::min(ymax, bm.height - dc.state.origin.y);
+        int visibleTop = -dc.state.origin.y, visibleEnd = bm.height - dc.state.origin.y;
+        std::vector<Edge> edges;
+        edges.reserve(size_t(count));
+        int ymin = INT32_MAX, ymax = INT32_MIN;
+        for (int i = 0; i < count; ++i) {
+            const POINT& a = p[i];
+            const POINT& b = p[i + 1 == count ? 0 : i + 1];
+            if (a.y == b.y) continue;
+            const POINT& s = a.y < b.y ? a : b;
+            const POINT& e = a.y < b.y ? b : a;
+            Edge edge{std::max(s.y, visibleTop), std::min(e.y, visibleEnd), a.y < b.y ? 1 : -1};
+            if (edge.yTop >= edge.yEnd) continue;
+            edge.Start(s, e, edge.yTop);
+            ymin = std::min(ymin, edge.yTop);
+            ymax = std::max(ymax, edge.yEnd);
+            edges.push_back(edge);
+        }
         std::vector<std::pair<int64_t, int>> crossings;  // first pixel right of it, direction
+        crossings.reserve(edges.size());
         uint32_t pixel = brushPixel();
         bool winding = dc.state.fillMode == WINDING;
         for (int y = ymin; y < ymax; ++y) {
             crossings.clear();
-            for (int i = 0; i < count; ++i) {
-                const POINT& a = p[i];
-                const POINT& b = p[(i + 1) % count];
-                if (a.y == b.y) continue;
-                int lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
-                if (y < lo || y >= hi) continue;
-                const POINT& s = a.y < b.y ? a : b;
-                const POINT& e = a.y < b.y ? b : a;
-                int64_t num = int64_t(s.x) * (e.y - s.y) + int64_t(y - s.y) * (e.x - s.x);
-                crossings.push_back({CeilDiv(num, e.y - s.y), a.y < b.y ? 1 : -1});
+            for (Edge& edge : edges) {
+                if (y < edge.yTop || y >= edge.yEnd) continue;
+                crossings.push_back({edge.q, edge.direction});
+                edge.Next();
             }
             std::sort(crossings.begin(), crossings.end());
             int inside = 0;
-            for (size_t k = 0; k < crossings.size(); ++k) {
+            for (size_t k = 0; k + 1 < crossings.size(); ++k) {
                 inside = winding ? inside + crossings[k].second : inside ^ 1;
-                if (inside != 0 && k + 1 < crossings.size()) {
-                    int64_t x0 = crossings[k].first, x1 = crossings[k + 1].first;
-                    x0 = std::max<int64_t>(x0, INT32_MIN / 2);
-                    x1 = std::min<int64_t>(x1, INT32_MAX / 2);
-                    w.Span(y, int(x0), int(x1), pixel);
-                }
+                if (inside == 0) continue;
+                int64_t x0 = std::max<int64_t>(crossings[k].first, INT32_MIN / 2);
+                int64_t x1 = std::min<int64_t>(crossings[k + 1].first, INT32_MAX / 2);
+                w.Span(y, int(x0), int(x1), pixel);
             }
         }
     }
