@@ -236,8 +236,10 @@ inline constexpr unsigned EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
                           EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
                           EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
 inline constexpr unsigned BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8,
-                          BF_RECT = 0xF, BF_ADJUST = 0x2000;
+                          BF_RECT = 0xF, BF_SOFT = 0x1000, BF_ADJUST = 0x2000;
 // Draws the edge and, with BF_ADJUST, shrinks rect to the area inside it.
+// BF_SOFT lights a raised edge's outer ring with the highlight colour and its
+// inner ring with the light colour (the push-button look).
 bool DrawEdge(HDC dc, RECT* rect, unsigned edge, unsigned flags);
 
 // ---- Fonts and text ----------------------------------------------------------------
