@@ -1,0 +1,93 @@
+// Font and picture objects of the host run time.
+//
+// A Font is a description (name, size in points, bold, italic, underline,
+// strikethrough, weight, character set) that realises a drawing font on
+// demand; it is shared by reference (std::shared_ptr) and copied with
+// Clone, so a control can keep its own copy or share the caller's.
+// A Picture owns a bitmap; pictures are loaded from PNG files.
+//
+// Threads: fonts and pictures belong to the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/gdi.h"
+#include "platform/result.h"
+
+namespace runtime {
+
+class Font {
+  public:
+    Font() = default;
+    Font(std::u16string name, double size, bool bold = false);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    std::shared_ptr<Font> Clone() const;
+
+    const std::u16string& Name() const { return name_; }
+    void SetName(std::u16string name);
+    double Size() const { return size_; }
+    // Sizes at or below 0 or above 2048 points are refused (false).
+    bool SetSize(double points);
+    bool Bold() const { return weight_ >= 600; }
+    void SetBold(bool bold);
+    int16_t Weight() const { return weight_; }
+    void SetWeight(int16_t weight);
+    bool Italic() const { return italic_; }
+    void SetItalic(bool italic);
+    bool Underline() const { return underline_; }
+    void SetUnderline(bool underline);
+    bool Strikethrough() const { return strikethrough_; }
+    void SetStrikethrough(bool strikethrough);
+    int16_t Charset() const { return charset_; }
+    void SetCharset(int16_t charset);
+
+    // The drawing font, made on first use after a change; owned by the Font.
+    platform::HFONT Handle();
+    platform::LOGFONT Description() const;
+    bool SameAs(const Font& other) const;
+
+  private:
+    void Changed();
+    std::u16string name_ = u"MS Sans Serif";
+    double size_ = 8.25;
+    int16_t weight_ = platform::FW_NORMAL;
+    bool italic_ = false, underline_ = false, strikethrough_ = false;
+    int16_t charset_ = 0;
+    platform::HFONT handle_ = nullptr;
+};
+
+// The default font of forms and controls: 8-point "MS Sans Serif".
+std::shared_ptr<Font> DefaultFont();
+
+class Picture {
+  public:
+    // Takes ownership of the bitmap.
+    explicit Picture(platform::HBITMAP bitmap);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    platform::HBITMAP Handle() const { return bitmap_; }
+    int Type() const { return 1; }  // a bitmap
+    int32_t PixelWidth() const;
+    int32_t PixelHeight() const;
+    // Size in HIMETRIC (hundredths of a millimetre), as pictures report it.
+    int32_t Width() const;
+    int32_t Height() const;
+    // Draws the picture into the rectangle, scaled to fit it.
+    void Render(platform::HDC dc, const platform::RECT& rect) const;
+
+  private:
+    platform::HBITMAP bitmap_;
+};
+
+// Loads a picture file (PNG). Errors: 53 "File not found", 481 "Invalid
+// picture".
+platform::Result<std::shared_ptr<Picture>> LoadPicture(const std::string& path);
+
+}  // namespace runtime

@@ -1,0 +1,477 @@
+// Forms: the control collection, life cycle, focus, input from code, popup
+// menus and the picture of the window.
+#include "runtime/form.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/gfx/png.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "runtime/classic.h"
+#include "runtime/controls.h"
+#include "runtime/errors.h"
+#include "runtime/screen.h"
+
+namespace runtime {
+
+using namespace platform;
+
+namespace {
+
+struct Chooser {
+    std::mutex mutex;  // guards chooser
+    PopupMenuChooser chooser;
+};
+
+Chooser& TheChooser() {
+    static Chooser c;
+    return c;
+}
+
+// Option buttons that are not selected while another of their group is are
+// skipped by Tab: the group is one stop.
+bool TabSkips(const Control* c, const std::vector<std::unique_ptr<Control>>& all) {
+    auto* option = dynamic_cast<const OptionButton*>(c);
+    if (!option || option->Value()) return false;
+    for (const auto& other : all) {
+        auto* o = dynamic_cast<const OptionButton*>(other.get());
+        if (o && o != option && o->Container() == option->Container() && o->Value()) return true;
+    }
+    return false;
+}
+
+// The glyphs of the caption buttons: a cross, a bar, a box.
+void CloseGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 8) / 2, y = face.top + (face.Height() - 7) / 2;
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    for (int i = 0; i < 7; ++i) {
+        FillRect(dc, RECT{x + i, y + i, x + i + 2, y + i + 1}, ink);
+        FillRect(dc, RECT{x + 6 - i, y + i, x + 8 - i, y + i + 1}, ink);
+    }
+}
+
+void MinimizeGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 6) / 2, y = face.bottom - 4;
+    FillRect(dc, RECT{x, y, x + 6, y + 2}, GetSysColorBrush(COLOR_BTNTEXT));
+}
+
+void MaximizeGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 9) / 2, y = face.top + (face.Height() - 9) / 2;
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    FrameRect(dc, RECT{x, y, x + 9, y + 9}, ink);
+    FillRect(dc, RECT{x, y + 1, x + 9, y + 2}, ink);
+}
+
+}  // namespace
+
+// ---- Menu ----
+
+Menu& Menu::Add(std::u16string name, std::u16string caption) {
+    items_.push_back(std::make_unique<Menu>(std::move(name), std::move(caption)));
+    return *items_.back();
+}
+
+Menu* Menu::Find(std::u16string_view name) {
+    for (auto& item : items_) {
+        if (EqualsNoCase(item->Name(), name)) return item.get();
+        if (Menu* inner = item->Find(name)) return inner;
+    }
+    return nullptr;
+}
+
+PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
+    std::lock_guard lock(TheChooser().mutex);
+    return std::exchange(TheChooser().chooser, std::move(chooser));
+}
+
+// ---- Form ----
+
+Form::Form(std::u16string name) : name_(std::move(name)), caption_(name_), font_(DefaultFont()) {}
+
+Form::~Form() {
+    controls_.clear();
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+void Form::SetCaption(std::u16string caption) {
+    caption_ = std::move(caption);
+    Invalidate();
+}
+
+void Form::SetBorderStyle(int16_t style) {
+    borderStyle_ = std::clamp<int16_t>(style, 0, 3);
+    Invalidate();
+}
+
+int Form::FrameWidth() const {
+    return borderStyle_ == 0 ? 0 : borderStyle_ == 2 ? 4 : 3;
+}
+
+int Form::CaptionHeight() const {
+    return borderStyle_ == 0 ? 0 : 19;
+}
+
+int32_t Form::Width() const {
+    return clientWidth_ + Screen::TwipsX(2 * FrameWidth());
+}
+
+int32_t Form::Height() const {
+    return clientHeight_ + Screen::TwipsY(2 * FrameWidth() + CaptionHeight());
+}
+
+void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
+    left_ = left;
+    top_ = top;
+    SetClientSize(width - Screen::TwipsX(2 * FrameWidth()),
+                  height - Screen::TwipsY(2 * FrameWidth() + CaptionHeight()));
+}
+
+void Form::SetClientSize(int32_t width, int32_t height) {
+    clientWidth_ = std::max(width, 0);
+    clientHeight_ = std::max(height, 0);
+    Invalidate();
+    if (loaded_ && events.Resize) events.Resize();
+}
+
+void Form::SetBackColor(OLE_COLOR color) {
+    backColor_ = color;
+    Invalidate();
+}
+
+void Form::SetFont(std::shared_ptr<runtime::Font> font) {
+    font_ = font ? std::move(font) : DefaultFont();
+    Invalidate();
+}
+
+Status Form::CheckNewName(std::u16string_view name, int16_t index, Control* container) const {
+    if (name.empty() || index < -1) return RunTimeError(kInvalidCall);
+    if (container && (&container->Parent() != this || !container->IsContainer())) {
+        return RunTimeError(kInvalidCall);
+    }
+    for (const auto& c : controls_) {
+        if (!EqualsNoCase(c->Name(), name)) continue;
+        if (c->Index() == index) return RunTimeError(kAlreadyLoaded);
+        if ((c->Index() < 0) != (index < 0)) return RunTimeError(kInvalidCall);
+    }
+    return {};
+}
+
+void Form::Adopt(std::unique_ptr<Control> control, Control* container) {
+    control->container_ = container;
+    control->tabIndex_ = int16_t(tabOrder_.size());
+    tabOrder_.push_back(control.get());
+    controls_.push_back(std::move(control));
+    Invalidate();
+}
+
+Status Form::Remove(std::u16string_view name, int16_t index) {
+    if (index < 0) return RunTimeError(kInvalidCall);
+    Control* target = Find(name, index);
+    if (!target) return RunTimeError(kNoArrayElement);
+    for (const auto& c : controls_) {
+        if (c->Container() == target) return RunTimeError(kInvalidCall);
+    }
+    if (active_ == target) {
+        Control* next = NextInTabOrder(target, false);
+        (void)SetFocusTo(next == target ? nullptr : next);
+    }
+    tabOrder_.erase(std::find(tabOrder_.begin(), tabOrder_.end(), target));
+    for (size_t i = 0; i < tabOrder_.size(); ++i) tabOrder_[i]->tabIndex_ = int16_t(i);
+    controls_.erase(std::find_if(controls_.begin(), controls_.end(),
+                                 [&](const auto& c) { return c.get() == target; }));
+    Invalidate();
+    return {};
+}
+
+std::vector<Control*> Form::Controls() const {
+    std::vector<Control*> all;
+    for (const auto& c : controls_) all.push_back(c.get());
+    return all;
+}
+
+Control* Form::Find(std::u16string_view name, int16_t index) const {
+    for (const auto& c : controls_) {
+        if (c->Index() == index && EqualsNoCase(c->Name(), name)) return c.get();
+    }
+    return nullptr;
+}
+
+std::vector<Control*> Form::Array(std::u16string_view name) const {
+    std::vector<Control*> elements;
+    for (const auto& c : controls_) {
+        if (c->Index() >= 0 && EqualsNoCase(c->Name(), name)) elements.push_back(c.get());
+    }
+    std::sort(elements.begin(), elements.end(),
+              [](Control* a, Control* b) { return a->Index() < b->Index(); });
+    return elements;
+}
+
+std::vector<Control*> Form::TabOrder() const {
+    return tabOrder_;
+}
+
+void Form::MoveTabIndex(Control* control, int16_t index) {
+    auto at = std::find(tabOrder_.begin(), tabOrder_.end(), control);
+    if (at == tabOrder_.end()) return;
+    tabOrder_.erase(at);
+    size_t place = std::clamp<size_t>(size_t(std::max<int16_t>(index, 0)), 0, tabOrder_.size());
+    tabOrder_.insert(tabOrder_.begin() + place, control);
+    for (size_t i = 0; i < tabOrder_.size(); ++i) tabOrder_[i]->tabIndex_ = int16_t(i);
+}
+
+void Form::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (events.Load) events.Load();
+}
+
+void Form::Show() {
+    Load();
+    if (!loaded_) return;  // unloaded again by its Load handler
+    visible_ = true;
+    Invalidate();
+    if (events.Activate) events.Activate();
+    if (!active_) (void)SetFocusTo(NextInTabOrder(nullptr, false));
+}
+
+void Form::Hide() {
+    visible_ = false;
+    Invalidate();
+}
+
+bool Form::Unload() {
+    if (!loaded_) return true;
+    int16_t cancel = 0;
+    if (events.QueryUnload) events.QueryUnload(cancel, 1);
+    if (cancel) return false;
+    if (events.Unload) events.Unload(cancel);
+    if (cancel) return false;
+    loaded_ = visible_ = false;
+    active_ = nullptr;
+    Invalidate();
+    return true;
+}
+
+Status Form::SetFocusTo(Control* control) {
+    if (control && (&control->Parent() != this || !control->CanFocus())) {
+        return RunTimeError(kInvalidCall);
+    }
+    if (control == active_) return {};
+    Control* old = std::exchange(active_, control);
+    Invalidate();
+    if (old && old->events.LostFocus) old->events.LostFocus();
+    if (control && control->events.GotFocus) control->events.GotFocus();
+    return {};
+}
+
+Control* Form::NextInTabOrder(Control* from, bool backwards) const {
+    size_t n = tabOrder_.size();
+    if (n == 0) return nullptr;
+    auto at = std::find(tabOrder_.begin(), tabOrder_.end(), from);
+    size_t start = at == tabOrder_.end() ? (backwards ? 0 : n - 1) : size_t(at - tabOrder_.begin());
+    for (size_t step = 1; step <= n; ++step) {
+        size_t i = backwards ? (start + n - step) % n : (start + step) % n;
+        Control* c = tabOrder_[i];
+        if (c->CanFocus() && c->TabStop() && !TabSkips(c, controls_)) return c;
+    }
+    return nullptr;
+}
+
+bool Form::Click(Control& control) {
+    if (&control.Parent() != this || !control.EffectivelyEnabled() ||
+        !control.EffectivelyVisible()) {
+        return false;
+    }
+    if (control.CanFocus()) (void)SetFocusTo(&control);
+    control.OnClick();
+    return true;
+}
+
+namespace {
+
+// Delivers one character: KeyPress to the form (with KeyPreview) and the
+// control, then the control's own handling unless a handler cancelled it.
+void DeliverChar(Form& form, Control* target, char16_t c) {
+    int16_t ascii = int16_t(c);
+    if ((form.KeyPreview() || !target) && form.events.KeyPress) form.events.KeyPress(ascii);
+    if (!target || ascii == 0) return;
+    if (target->events.KeyPress) target->events.KeyPress(ascii);
+    if (ascii != 0) target->OnChar(char16_t(ascii));
+}
+
+CommandButton* FindButton(const std::vector<Control*>& all, bool wantDefault) {
+    for (Control* c : all) {
+        auto* b = dynamic_cast<CommandButton*>(c);
+        if (b && (wantDefault ? b->Default() : b->Cancel()) && b->EffectivelyEnabled() &&
+            b->EffectivelyVisible()) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Form::PressKey(int16_t keyCode, int16_t shift) {
+    Control* target = active_;
+    if (keyCode == vbKeyTab) {
+        Control* next = NextInTabOrder(target, shift & vbShiftMask);
+        if (next) (void)SetFocusTo(next);
+        return;
+    }
+    bool controlTakesIt = target && target->WantsReturn();
+    if ((keyCode == vbKeyReturn || keyCode == vbKeyEscape) && !controlTakesIt) {
+        if (CommandButton* b = FindButton(Controls(), keyCode == vbKeyReturn)) {
+            b->OnClick();
+            return;
+        }
+    }
+    int16_t code = keyCode;
+    if ((keyPreview_ || !target) && events.KeyDown) events.KeyDown(code, shift);
+    if (target && code != 0 && target->events.KeyDown) target->events.KeyDown(code, shift);
+    if (code == 0) return;
+    if (target) target->OnKey(code, shift);
+    if (code == vbKeyBack || code == vbKeyReturn || code == vbKeyEscape || code == vbKeySpace) {
+        DeliverChar(*this, target, char16_t(code));
+    }
+    if (target && target->events.KeyUp) target->events.KeyUp(code, shift);
+}
+
+bool Form::PressAccessKey(char16_t letter) {
+    char16_t wanted = FoldCase(letter);
+    for (Control* c : tabOrder_) {
+        char16_t key = c->AccessKey();
+        if (key == 0 || FoldCase(key) != wanted) continue;
+        if (!c->EffectivelyEnabled() || !c->EffectivelyVisible()) continue;
+        c->OnAccessKey();
+        return true;
+    }
+    return false;
+}
+
+void Form::Type(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        switch (c) {
+            case u'\r':
+                PressKey(vbKeyReturn);
+                break;
+            case u'\n':
+                if (i == 0 || text[i - 1] != u'\r') PressKey(vbKeyReturn);
+                break;
+            case u'\t':
+                PressKey(vbKeyTab);
+                break;
+            case u'\b':
+                PressKey(vbKeyBack);
+                break;
+            case u' ':
+                PressKey(vbKeySpace);
+                break;
+            default:
+                DeliverChar(*this, active_, c);
+        }
+    }
+}
+
+void Form::PopupMenu(Menu& menu) {
+    PopupMenuChooser chooser;
+    {
+        std::lock_guard lock(TheChooser().mutex);
+        chooser = TheChooser().chooser;
+    }
+    Menu* chosen = chooser ? chooser(menu) : nullptr;
+    if (chosen && chosen->Enabled() && chosen->Visible() && chosen->Click) chosen->Click();
+}
+
+POINT Form::ClientOriginPixels() const {
+    return POINT{FrameWidth(), FrameWidth() + CaptionHeight()};
+}
+
+void Form::PaintTree(HDC dc, Control* container, POINT origin, const RECT& clip) {
+    for (const auto& owned : controls_) {
+        Control* c = owned.get();
+        if (c->Container() != container || !c->Visible()) continue;
+        int x = origin.x + Screen::PixelsX(c->Left()), y = origin.y + Screen::PixelsY(c->Top());
+        RECT rect{x, y, x + Screen::PixelsX(c->Width()), y + Screen::PixelsY(c->Height())};
+        RECT visible = IntersectRects(clip, rect);
+        if (visible.Empty()) continue;
+        int saved = SaveDC(dc);
+        HRGN region = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
+        SelectClipRgn(dc, region);
+        DeleteObject(region);
+        SetViewportOrgEx(dc, rect.left, rect.top, nullptr);
+        c->Paint(dc, rect.Width(), rect.Height());
+        RestoreDC(dc, saved);
+        if (c->IsContainer()) {
+            POINT inner = c->ClientOrigin();
+            PaintTree(dc, c, POINT{rect.left + inner.x, rect.top + inner.y}, visible);
+        }
+    }
+}
+
+HBITMAP Form::Picture() {
+    int width = std::max(1, Screen::PixelsX(Width())),
+        height = std::max(1, Screen::PixelsY(Height()));
+    SIZE size = GetBitmapSize(bitmap_);
+    if (!bitmap_ || size.cx != width || size.cy != height) {
+        if (bitmap_) DeleteObject(bitmap_);
+        bitmap_ = CreateBitmap32(width, height);
+        dirty_ = true;
+    }
+    if (!dirty_ || !bitmap_) return bitmap_;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap_);
+    RECT r{0, 0, width, height};
+    if (borderStyle_ != 0) {
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        for (int i = 2; i < FrameWidth(); ++i) {
+            FrameRect(dc, r, GetSysColorBrush(COLOR_ACTIVEBORDER));
+            r = InflateRect(r, -1, -1);
+        }
+        RECT bar{r.left, r.top, r.right, r.top + CaptionHeight() - 1};
+        classic::Fill(dc, bar, COLOR_ACTIVECAPTION);
+        classic::Fill(dc, RECT{bar.left, bar.bottom, bar.right, bar.bottom + 1}, COLOR_BTNFACE);
+        // Caption buttons: close, and for sizable forms maximize and minimize.
+        int right = bar.right - 2;
+        RECT close{right - 16, bar.top + 2, right, bar.top + 16};
+        CloseGlyph(dc, classic::ButtonFrame(dc, close, false, false));
+        right = close.left - 2;
+        if (borderStyle_ == 2) {
+            RECT max{right - 16, close.top, right, close.bottom};
+            MaximizeGlyph(dc, classic::ButtonFrame(dc, max, false, false));
+            RECT min{max.left - 16, close.top, max.left, close.bottom};
+            MinimizeGlyph(dc, classic::ButtonFrame(dc, min, false, false));
+            right = min.left - 2;
+        }
+        runtime::Font bold(font_->Name(), font_->Size(), true);
+        int saved = SaveDC(dc);
+        SelectObject(dc, bold.Handle());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        RECT text{bar.left + 2, bar.top, right - 2, bar.bottom};
+        DrawText(dc, caption_, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RestoreDC(dc, saved);
+    }
+    POINT origin = ClientOriginPixels();
+    RECT client{origin.x, origin.y, width - FrameWidth(), height - FrameWidth()};
+    classic::FillColor(dc, client, PaintColor(backColor_));
+    PaintTree(dc, nullptr, origin, client);
+    DeleteDC(dc);
+    dirty_ = false;
+    return bitmap_;
+}
+
+Status Form::SaveAsPng(const std::string& path) {
+    HBITMAP picture = Picture();
+    if (!picture) return Error{7, "Out of memory"};
+    return SavePng(picture, path);
+}
+
+void ShowAbout(std::u16string_view appTitle, std::u16string_view text) {
+    MessageBox(nullptr, std::u16string(text), u"About " + std::u16string(appTitle),
+               MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace runtime
