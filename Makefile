@@ -17,8 +17,12 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Registers the unicode build of the thread control through its launcher,
+# run from the build's output folder as a user would, then takes the
+# demonstration program's guided tour (pictures in $(BUILD)/tour).
 run: build
-	$(BUILD)/bin/selfcheck
+	cd $(BUILD)/bin && ./skeinsign u
+	$(BUILD)/bin/weftdemo --tour $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

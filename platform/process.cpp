@@ -2,13 +2,34 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/paths.h"
+
 extern char** environ;
 
 namespace platform {
+
+namespace {
+
+// The program file for a name as the command line gives it: with a folder
+// as it stands; without one, the running program's folder and then the
+// current folder are looked at, and otherwise the name is left for the PATH
+// search.
+std::string ProgramPath(const std::string& name) {
+    std::string path = NativePath(name);
+    if (HasDirectory(path)) return path;
+    for (const std::string& dir : {ExecutableDirectory(), std::string(".")}) {
+        std::string candidate = dir + "/" + path;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return path;
+}
+
+}  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view s) {
     std::vector<std::string> words;
@@ -61,7 +82,10 @@ Result<Process> Process::Start(std::string_view commandLine) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    std::string program = ProgramPath(words[0]);
+    int rc = HasDirectory(program)
+                 ? ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                 : ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         return Error{rc == ENOENT ? 2L : static_cast<long>(rc),
                      "cannot start " + words[0] + ": " + std::strerror(rc)};

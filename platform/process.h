@@ -1,7 +1,9 @@
 // Starting programs. A command line is split into words as the original's
 // run time splits it (blanks separate words, double quotes group them, a
-// backslash before a quote escapes it); the first word is the program, found
-// through the PATH search when it has no folder.
+// backslash before a quote escapes it); the first word is the program. A
+// program named without a folder is searched for as the original system
+// does: the running program's own folder, the current folder, then PATH.
+// "\" is accepted as a separator in the program's path.
 #pragma once
 
 #include <string>

@@ -343,6 +343,9 @@ int16_t DemoForm::Count(int column, int32_t id, int32_t function) {
 }
 
 void DemoForm::SwitchToTimer(int column, int32_t id, int32_t function) {
+    // The 10-second calls are armed before the list tells of them, so that
+    // whoever sees the four lines knows the interval is already counting.
+    (void)CallThread1(u"ModifyThread", {id, true, int32_t(0), kSwitchedInterval, function});
     formThread_->Run([&] {
         list1_[column]->Clear();
         if (observer_.ListCleared) observer_.ListCleared(column);
@@ -352,7 +355,6 @@ void DemoForm::SwitchToTimer(int column, int32_t id, int32_t function) {
         }
         list1_[column]->Refresh();
     });
-    (void)CallThread1(u"ModifyThread", {id, true, int32_t(0), kSwitchedInterval, function});
 }
 
 int32_t DemoForm::CountingFunction(char16_t letter, int tableIndex, int32_t id) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/dynlib.h"
 #include "platform/last_error.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -78,6 +82,26 @@ TEST(Process, RunsThroughThePathAndReportsTheExitCode) {
     Result<Process> missing = Process::Start("no-such-program-here --flag");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, 2);
+}
+
+TEST(Process, FindsAProgramInTheCurrentFolderBeforeThePath) {
+    std::string folder = PlatformRoot() + "/tools";
+    ASSERT_TRUE(MakeDirectories(folder));
+    std::ofstream(folder + "/desksuite-probe-tool") << "#!/bin/sh\nexit 5\n";
+    ASSERT_EQ(::chmod((folder + "/desksuite-probe-tool").c_str(), 0755), 0);
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Result<Process> p = Process::Start("desksuite-probe-tool");
+    std::filesystem::current_path(home);
+    ASSERT_TRUE(p) << p.error().message;
+    EXPECT_EQ(p->Wait(), 5);
+    Result<Process> backslashes = Process::Start(".\\tools\\desksuite-probe-tool");
+    EXPECT_FALSE(backslashes);  // relative to the current folder, which is no longer `folder`
+    std::filesystem::current_path(PlatformRoot());
+    backslashes = Process::Start(".\\tools\\desksuite-probe-tool");
+    std::filesystem::current_path(home);
+    ASSERT_TRUE(backslashes) << backslashes.error().message;
+    EXPECT_EQ(backslashes->Wait(), 5);
 }
 
 TEST(MessageBoxService, ResponderSeesTheBoxAndAnswers) {
