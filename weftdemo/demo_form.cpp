@@ -78,9 +78,13 @@ std::optional<int> ColumnOf(int32_t id) {
     return column;
 }
 
-int32_t IdOf(int column) { return 24 - column; }
+int32_t IdOf(int column) {
+    return 24 - column;
+}
 
-std::u16string Decimal(int32_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
+std::u16string Decimal(int32_t value) {
+    return platform::Utf8ToUtf16(std::to_string(value));
+}
 
 }  // namespace
 
@@ -104,8 +108,10 @@ DemoForm::DemoForm(FormObserver observer, std::unique_ptr<FormThread> formThread
         platform::AddrOf([this](int32_t id) { return CountingFunction(u'B', 1, id); }),
         platform::AddrOf([this](int32_t id) { return CountingFunction(u'C', 2, id); }),
         platform::AddrOf([this](int32_t id) { return ShowModalMessage(id); }),
-        platform::AddrOf([this](int32_t id) { return TimerFunction(u"Timer 2s.Func - Thread ", id); }),
-        platform::AddrOf([this](int32_t id) { return TimerFunction(u"Timer 8s.Func - Thread ", id); }),
+        platform::AddrOf(
+            [this](int32_t id) { return TimerFunction(u"Timer 2s.Func - Thread ", id); }),
+        platform::AddrOf(
+            [this](int32_t id) { return TimerFunction(u"Timer 8s.Func - Thread ", id); }),
     };
 }
 
@@ -113,7 +119,8 @@ DemoForm::~DemoForm() {
     if (!unloaded_) form_.Unload();
     // Releasing the control tears its workers down; every worker the form
     // knew of has ended by now, so none is still sending to the form.
-    if (thread1_ && cookie_) (void)host::Unadvise(thread1_.get(), sink_->GetTypeInfo()->iid, cookie_);
+    if (thread1_ && cookie_)
+        (void)host::Unadvise(thread1_.get(), sink_->GetTypeInfo()->iid, cookie_);
     thread1_ = nullptr;
     sink_ = nullptr;
     for (int32_t handle : funcTable_) platform::ReleaseAddr(handle);
@@ -130,8 +137,7 @@ platform::Status DemoForm::ConnectThread1() {
     auto classInfo = thread1_.As<host::IProvideClassInfo>();
     const host::CoClassInfo* info = classInfo ? classInfo->GetClassInfo() : nullptr;
     if (!info || !info->defaultSource) {
-        return platform::Error{host::E_NOINTERFACE,
-                               "the thread control names no event interface"};
+        return platform::Error{host::E_NOINTERFACE, "the thread control names no event interface"};
     }
     sink_ = host::MakeObject<host::EventSink>(*info->defaultSource);
     sink_->On(u"ThreadFunc", [this](std::span<Variant> args) {
@@ -143,7 +149,8 @@ platform::Status DemoForm::ConnectThread1() {
         host::Result<int32_t> id = host::ToI4(args[0]);
         if (id) ThreadDone(*id);
     });
-    host::Result<uint32_t> cookie = host::Advise(thread1_.get(), info->defaultSource->iid, sink_.get());
+    host::Result<uint32_t> cookie =
+        host::Advise(thread1_.get(), info->defaultSource->iid, sink_.get());
     if (!cookie) {
         return platform::Error{cookie.error().scode,
                                "cannot connect to the thread control's events: " +
@@ -170,8 +177,8 @@ void DemoForm::BuildForm() {
                                                       kColumnWidth, kRowHeight);
         command1_[i]->SetCaption(kStartCaptions[i]);
         command1_[i]->events.Click = [this, i] { StartClick(i); };
-        auto& label = Place<runtime::Label>(u"Label1", i, 2520, 120 + 360 * i,
-                                            kStartLabelWidths[i], kRowHeight);
+        auto& label = Place<runtime::Label>(u"Label1", i, 2520, 120 + 360 * i, kStartLabelWidths[i],
+                                            kRowHeight);
         label.SetCaption(kStartLabels[i]);
     }
     for (int c = 0; c < kColumns; ++c) {
@@ -188,16 +195,27 @@ void DemoForm::BuildForm() {
         std::array<const char16_t*, kColumns> captions;
     };
     const ColumnButton columnButtons[] = {
-        {u"Command2", &command2_, 4080,
+        {u"Command2",
+         &command2_,
+         4080,
          {u"&1 Eliminar/Remove", u"&4 Eliminar/Remove", u"&7 Eliminar/Remove"}},
-        {u"Command3", &command3_, 4320, {u"&2 Evento/Event", u"&5 Evento/Event", u"&8 Evento/Event"}},
-        {u"Command4", &command4_, 4560,
+        {u"Command3",
+         &command3_,
+         4320,
+         {u"&2 Evento/Event", u"&5 Evento/Event", u"&8 Evento/Event"}},
+        {u"Command4",
+         &command4_,
+         4560,
          {u"&3 Di\u00e1logo Modal dialog", u"&6 Di\u00e1logo Modal dialog",
           u"&9 Di\u00e1logo Modal dialog"}},
-        {u"Command5", &command5_, 4800,
+        {u"Command5",
+         &command5_,
+         4800,
          {u"Alternar modo/Toggle state", u"Alternar modo/Toggle state",
           u"Alternar modo/Toggle state"}},
-        {u"Command6", &command6_, 5040,
+        {u"Command6",
+         &command6_,
+         5040,
          {u"Temp/Timer (2/8 sg.)", u"Temp/Timer (2/8 sg.)", u"Temp/Timer (2/8 sg.)"}},
     };
     for (int b = 0; b < 5; ++b) {
@@ -294,19 +312,29 @@ void DemoForm::StartClick(int kind) {
 void DemoForm::ColumnClick(int command, int column) {
     int32_t id = IdOf(column);
     switch (command) {
-        case 2: (void)CallThread1(u"StopThread", {id, true}); break;
-        case 3: (void)CallThread1(u"LoopThread", {id}); break;
-        case 4: (void)CallThread1(u"LoopThread", {id, funcTable_[3]}); break;
-        case 5: (void)CallThread1(u"ModifyThread", {id, true}); break;
+        case 2:
+            (void)CallThread1(u"StopThread", {id, true});
+            break;
+        case 3:
+            (void)CallThread1(u"LoopThread", {id});
+            break;
+        case 4:
+            (void)CallThread1(u"LoopThread", {id, funcTable_[3]});
+            break;
+        case 5:
+            (void)CallThread1(u"ModifyThread", {id, true});
+            break;
         case 6: {
             int16_t toggle = timerToggle_[column] == kTrue ? kFalse : kTrue;
             timerToggle_[column] = toggle;
             bool twoSeconds = toggle == kTrue;
-            (void)CallThread1(u"ModifyThread", {id, false, int32_t(0), int32_t(twoSeconds ? 2000 : 8000),
-                                                funcTable_[twoSeconds ? 4 : 5]});
+            (void)CallThread1(u"ModifyThread",
+                              {id, false, int32_t(0), int32_t(twoSeconds ? 2000 : 8000),
+                               funcTable_[twoSeconds ? 4 : 5]});
             break;
         }
-        default: assert(false && "only Command2 to Command6 belong to a column");
+        default:
+            assert(false && "only Command2 to Command6 belong to a column");
     }
 }
 
@@ -316,8 +344,8 @@ void DemoForm::FormUnload() {
     // The stopped workers report their end through ThreadDone, whose changes
     // to the form run here as the messages come; once every column is idle
     // no worker is left that could still write to the form.
-    platform::PumpMessagesUntil(
-        [this] { return !running_[0] && !running_[1] && !running_[2]; }, kUnloadWaitMs);
+    platform::PumpMessagesUntil([this] { return !running_[0] && !running_[1] && !running_[2]; },
+                                kUnloadWaitMs);
 }
 
 // ---- Worker threads ----

@@ -109,8 +109,8 @@ class DemoForm {
     bool unloaded_ = false;
 
     // The controls, by index.
-    std::array<runtime::CommandButton*, kColumns> command1_{}, cmdTxt_{}, command2_{},
-        command3_{}, command4_{}, command5_{}, command6_{};
+    std::array<runtime::CommandButton*, kColumns> command1_{}, cmdTxt_{}, command2_{}, command3_{},
+        command4_{}, command5_{}, command6_{};
     std::array<runtime::ListBox*, kColumns> list1_{};
     std::array<runtime::OptionButton*, 2> option1_{};
     runtime::Label* info_ = nullptr;

@@ -19,7 +19,9 @@ namespace {
 // How long a step waits for what it expects, in real time.
 constexpr uint32_t kStepTimeoutMs = 20000;
 
-std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+std::string Utf8(std::u16string_view text) {
+    return platform::Utf16ToUtf8(text);
+}
 
 class Tour {
   public:
@@ -50,7 +52,9 @@ class Tour {
     void Advance(uint32_t ms);
     // Pumps the form's messages until `done`; a time-out fails the tour.
     bool WaitFor(const std::string& what, const std::function<bool()>& done);
-    int Lines(int column) { return demo_->Form().Get<runtime::ListBox>(u"List1", column)->ListCount(); }
+    int Lines(int column) {
+        return demo_->Form().Get<runtime::ListBox>(u"List1", column)->ListCount();
+    }
     bool WaitForLines(int column, int count);
     void Picture(const std::string& name);
 
@@ -65,8 +69,8 @@ class Tour {
     // The modal box of a worker stays open until the tour closes it.
     std::mutex boxMutex_;
     std::condition_variable boxChanged_;
-    bool boxOpen_ = false;    // guarded by boxMutex_
-    bool closeBox_ = false;   // guarded by boxMutex_
+    bool boxOpen_ = false;   // guarded by boxMutex_
+    bool closeBox_ = false;  // guarded by boxMutex_
 };
 
 FormObserver Tour::Observer() {
@@ -102,7 +106,8 @@ int Tour::ShowBox(const platform::MessageBoxRequest& request) {
     boxChanged_.notify_all();
     // A watchdog: a tour that stops before closing the box must not leave
     // the worker waiting for ever.
-    boxChanged_.wait_for(lock, std::chrono::milliseconds(kStepTimeoutMs), [this] { return closeBox_; });
+    boxChanged_.wait_for(lock, std::chrono::milliseconds(kStepTimeoutMs),
+                         [this] { return closeBox_; });
     boxOpen_ = false;
     closeBox_ = false;
     Print("[answered] ok");
@@ -112,8 +117,10 @@ int Tour::ShowBox(const platform::MessageBoxRequest& request) {
 void Tour::Click(std::u16string_view name, int index) {
     runtime::Control& control = Find(name, index);
     std::string caption;
-    if (auto* button = dynamic_cast<runtime::CommandButton*>(&control)) caption = Utf8(button->Caption());
-    if (auto* option = dynamic_cast<runtime::OptionButton*>(&control)) caption = Utf8(option->Caption());
+    if (auto* button = dynamic_cast<runtime::CommandButton*>(&control))
+        caption = Utf8(button->Caption());
+    if (auto* option = dynamic_cast<runtime::OptionButton*>(&control))
+        caption = Utf8(option->Caption());
     Print("click " + Utf8(name) + "(" + std::to_string(index) + ") \"" + caption + "\"" +
           (control.EffectivelyEnabled() ? "" : " (disabled: nothing happens)"));
     demo_->Form().Click(control);
@@ -133,8 +140,9 @@ bool Tour::WaitFor(const std::string& what, const std::function<bool()>& done) {
 }
 
 bool Tour::WaitForLines(int column, int count) {
-    return WaitFor("List1(" + std::to_string(column) + ") to hold " + std::to_string(count) + " lines",
-                   [=, this] { return Lines(column) == count; });
+    return WaitFor(
+        "List1(" + std::to_string(column) + ") to hold " + std::to_string(count) + " lines",
+        [=, this] { return Lines(column) == count; });
 }
 
 void Tour::Picture(const std::string& name) {
@@ -157,9 +165,8 @@ int Tour::Run() {
     }
     now_ = platform::GetTickCount64();
     platform::SetMessageClock([this] { return now_.load(); });
-    platform::ScopedMessageBoxResponder boxes([this](const platform::MessageBoxRequest& request) {
-        return ShowBox(request);
-    });
+    platform::ScopedMessageBoxResponder boxes(
+        [this](const platform::MessageBoxRequest& request) { return ShowBox(request); });
 
     Step("Main: the form is loaded and shown");
     platform::Result<std::unique_ptr<DemoForm>> demo = DemoForm::Create(Observer());
@@ -184,8 +191,8 @@ int Tour::Run() {
     Step("start a recursive worker: 1000 events, then a 10-second timer");
     Click(u"Command1", 1);
     WaitFor("the recursive worker to switch to its timer", [this] {
-        return Lines(1) == 4 &&
-               *demo_->Form().Get<runtime::ListBox>(u"List1", 1)->List(3) == u"set to 10 sc. interval";
+        return Lines(1) == 4 && *demo_->Form().Get<runtime::ListBox>(u"List1", 1)->List(3) ==
+                                    u"set to 10 sc. interval";
     });
     Advance(10000);
     WaitForLines(1, 5);
@@ -235,9 +242,8 @@ int Tour::Run() {
     Step("remove the workers of columns 1 and 2");
     Click(u"Command2", 1);
     Click(u"Command2", 2);
-    WaitFor("columns 1 and 2 to end", [this] {
-        return !demo_->ColumnRunning(1) && !demo_->ColumnRunning(2);
-    });
+    WaitFor("columns 1 and 2 to end",
+            [this] { return !demo_->ColumnRunning(1) && !demo_->ColumnRunning(2); });
     Picture("all-removed");
 
     Step("option \"Llamar una funci\u00f3n\": the same three workers calling functions");
@@ -258,7 +264,8 @@ int Tour::Run() {
     Step("unload the form: every worker is stopped");
     demo_->Form().Unload();
     for (int c = 0; c < kColumns; ++c) {
-        Print("column " + std::to_string(c) + (demo_->ColumnRunning(c) ? " still running" : " idle"));
+        Print("column " + std::to_string(c) +
+              (demo_->ColumnRunning(c) ? " still running" : " idle"));
         if (demo_->ColumnRunning(c)) failed_ = true;
     }
     demo_.reset();
