@@ -257,6 +257,9 @@ class SkeinFixture : public ::testing::Test {
         FAIL() << "identifier " << expected << " never came free";
     }
 
+    // Declared before control_: handlers of busy workers may use them until
+    // the teardown has ended every worker.
+    Gate gate_;
     Control control_;
 };
 
@@ -342,14 +345,16 @@ TEST_P(SkeinTest, StopThreadRunsQueuedCallsUnlessTheQueueIsIgnored) {
         current = &gate;
         Counted queued;
         int32_t id = control_.Create({Variant(true), Variant(int16_t{2}), Variant(-1)});
+        size_t endedBefore = r.DoneValuesOf(id).size();  // the identifier may be a reused one
         ASSERT_TRUE(gate.WaitEntered());  // the worker is inside its first ThreadFunc
         for (int i = 0; i < 3; ++i)
             control_.Call(u"LoopThread", {Variant(id), Variant(queued.handle)});
         EXPECT_EQ(control_.Call(u"StopThread", {Variant(id), Variant(ignoreQueue)}), 0);
         gate.Open();
-        ASSERT_TRUE(r.WaitDone(id));
+        ASSERT_TRUE(r.WaitDone(id, endedBefore + 1));
         EXPECT_EQ(queued.calls.load(), ignoreQueue ? 0 : 3);
-        EXPECT_EQ(r.DoneValuesOf(id), std::vector<int32_t>{0});
+        EXPECT_EQ(r.DoneValuesOf(id).size(), endedBefore + 1);
+        EXPECT_EQ(r.DoneValuesOf(id).back(), 0);
         current = nullptr;
     }
 }
@@ -362,11 +367,14 @@ TEST_P(SkeinTest, AResultEqualToTheReturnCodeEndsTheWorker) {
     ASSERT_TRUE(r.WaitDone(byFunction));
     EXPECT_EQ(r.DoneValuesOf(byFunction), std::vector<int32_t>{7});
 
-    r.threadFunc = [](int32_t) { return 42; };
-    int32_t byHandler = control_.Create({Variant(false), Variant(int16_t{2}), Variant(42)});
-    ASSERT_TRUE(r.WaitDone(byHandler));
-    EXPECT_EQ(r.DoneValuesOf(byHandler), std::vector<int32_t>{42});
-    EXPECT_EQ(r.Funcs(byHandler), 1);
+    Control other;
+    NewControl(other);
+    other.recorder.threadFunc = [](int32_t) { return 42; };
+    other.Connect();
+    int32_t byHandler = other.Create({Variant(false), Variant(int16_t{2}), Variant(42)});
+    ASSERT_TRUE(other.recorder.WaitDone(byHandler));
+    EXPECT_EQ(other.recorder.DoneValuesOf(byHandler), std::vector<int32_t>{42});
+    EXPECT_EQ(other.recorder.Funcs(byHandler), 1);
 }
 
 TEST_P(SkeinTest, PrioritiesFollowTheLevelTable) {
@@ -567,7 +575,9 @@ struct FaultCase {
     int32_t code;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 int32_t NullHandle() {
     return AddrOf(ReadNull);
@@ -591,8 +601,8 @@ class FaultCodeTest : public SkeinFixture,
 
 TEST_P(FaultCodeTest, IsReportedAndTheWorkerGoesOn) {
     Recorder& r = control_.recorder;
-    Gate gate;
-    r.threadFunc = [&](int32_t) {
+    Gate& gate = gate_;
+    r.threadFunc = [&gate](int32_t) {
         gate.Pass();
         sched_yield();
         return 0;
