@@ -7,8 +7,8 @@
 // counts the changes to the queue: a waiting owner spins on it briefly, then
 // sleeps on its semaphore; `sleepers` lets a poster skip the semaphore when
 // nobody sleeps (a post that finds a sleeper may leave a spare count, which
-// costs the owner one extra look at its queue). the queue table's mutex guards the table from
-// thread id to queue.
+// costs the owner one extra look at its queue). The queue table's mutex
+// guards the table from thread id to queue.
 #include <immintrin.h>
 #include <semaphore.h>
 #include <time.h>
