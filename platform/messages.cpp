@@ -7,8 +7,8 @@
 // counts the changes to the queue: a waiting owner spins on it briefly, then
 // sleeps on its semaphore; `sleepers` lets a poster skip the semaphore when
 // nobody sleeps (a post that finds a sleeper may leave a spare count, which
-// costs the owner one extra look at its queue). g_queuesMutex guards the table from thread id to
-// queue.
+// costs the owner one extra look at its queue). The queue table's mutex
+// guards the table from thread id to queue.
 #include <immintrin.h>
 #include <semaphore.h>
 #include <time.h>
@@ -80,11 +80,16 @@ struct MessageQueue {
 
 namespace {
 
-// The table outlives every thread: threads that end after main has returned
-// still remove their queues from it, so it is never destroyed.
-std::shared_mutex& g_queuesMutex = *new std::shared_mutex;
-std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>& g_queues =
-    *new std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>;
+// The table from thread id to queue. Never destroyed: threads that outlive
+// main may still leave it while the process exits.
+struct QueueTable {
+    std::shared_mutex mutex;
+    std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>> queues;
+};
+QueueTable& Queues() {
+    static QueueTable* table = new QueueTable;
+    return *table;
+}
 
 std::mutex g_clockMutex;
 std::vector<std::unique_ptr<std::function<uint64_t()>>> g_clocks;  // every clock ever set
@@ -107,12 +112,13 @@ void Complete(SentMessage& sent, LRESULT result) {
 // and the threads waiting on messages sent to it get 0.
 struct QueueHolder {
     std::shared_ptr<MessageQueue> queue;
-    ~QueueHolder() {
+    ~QueueHolder() { Release(); }
+    void Release() {
         if (!queue) return;
         {
             NoSuspendScope scope;
-            std::unique_lock lock(g_queuesMutex);
-            g_queues.erase(queue->owner);
+            std::unique_lock lock(Queues().mutex);
+            Queues().queues.erase(queue->owner);
         }
         std::deque<std::shared_ptr<SentMessage>> pending;
         {
@@ -122,15 +128,16 @@ struct QueueHolder {
             pending.swap(queue->sent);
         }
         for (auto& sent : pending) Complete(*sent, 0);
+        queue.reset();
     }
 };
 thread_local QueueHolder t_queue;
 
 std::shared_ptr<MessageQueue> FindQueue(uint32_t threadId) {
     NoSuspendScope scope;
-    std::shared_lock lock(g_queuesMutex);
-    auto it = g_queues.find(threadId);
-    return it == g_queues.end() ? nullptr : it->second;
+    std::shared_lock lock(Queues().mutex);
+    auto it = Queues().queues.find(threadId);
+    return it == Queues().queues.end() ? nullptr : it->second;
 }
 
 bool InRange(uint32_t message, uint32_t filterMin, uint32_t filterMax) {
@@ -252,11 +259,15 @@ std::shared_ptr<MessageQueue> CurrentQueue() {
     auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
     {
         NoSuspendScope scope;
-        std::unique_lock lock(g_queuesMutex);
-        g_queues[queue->owner] = queue;
+        std::unique_lock lock(Queues().mutex);
+        Queues().queues[queue->owner] = queue;
     }
     t_queue.queue = queue;
     return queue;
+}
+
+void ReleaseCurrentQueue() {
+    t_queue.Release();
 }
 
 void WakeMessageWait(uint32_t threadId) {
@@ -452,8 +463,8 @@ void NotifyClockAdvanced() {
     std::vector<std::shared_ptr<detail::MessageQueue>> queues;
     {
         detail::NoSuspendScope scope;
-        std::shared_lock lock(detail::g_queuesMutex);
-        for (auto& [id, queue] : detail::g_queues) queues.push_back(queue);
+        std::shared_lock lock(detail::Queues().mutex);
+        for (auto& [id, queue] : detail::Queues().queues) queues.push_back(queue);
     }
     for (auto& queue : queues) queue->Wake();
 }

@@ -199,6 +199,8 @@ void* ThreadMain(void* p) {
         detail::SetNoSuspendDepth(0);
         code = t->terminateCode;
     }
+    // A thread that has ended has no queue: posting to it fails at once.
+    detail::ReleaseCurrentQueue();
     {
         detail::NoSuspendScope scope;
         std::lock_guard lock(t->control);
