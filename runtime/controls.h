@@ -198,6 +198,8 @@ class ComboBox : public ListControl {
     platform::Status SetText(std::u16string text);
 
     void Paint(platform::HDC dc, int width, int height) override;
+    // A click opens the list; Click is raised only when an item is chosen.
+    void OnClick() override {}
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
 
