@@ -35,6 +35,8 @@ struct LoadFailure {
     unsigned long code;
 };
 
+void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.what; }
+
 class LoadFailures : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(LoadFailures, SetTheOriginalsCode) {

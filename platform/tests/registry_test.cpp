@@ -63,6 +63,8 @@ struct DamagedCase {
     int line;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << "line " << c.line; }
+
 class DamagedRegistry : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedRegistry, NamesFileAndLineAndKeepsTheStoredFile) {

@@ -1,0 +1,119 @@
+#include "host/classes.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace host {
+
+namespace {
+
+using platform::Hive;
+using platform::Registry;
+
+AutomationError CannotCreate(HRESULT hr, const std::string& detail) {
+    AutomationError e = ErrorFromHresult(hr);
+    e.description += u" (" + platform::Utf8ToUtf16(detail) + u")";
+    return e;
+}
+
+using GetClassObjectFn = HRESULT (*)(const GUID&, const GUID&, void**);
+
+// Libraries loaded for creation, by path. They stay loaded for the life of
+// the process: objects and threads of a library may outlive any one caller.
+// Any thread may create objects; the mutex guards the map.
+struct LoadedLibraries {
+    std::mutex mutex;
+    std::map<std::string, platform::HMODULE> byPath;
+};
+
+LoadedLibraries& Libraries() {
+    static LoadedLibraries* libs = new LoadedLibraries;
+    return *libs;
+}
+
+Result<GetClassObjectFn> EntryPointOf(const std::string& path) {
+    LoadedLibraries& libs = Libraries();
+    std::lock_guard lock(libs.mutex);
+    platform::HMODULE& module = libs.byPath[path];
+    if (!module) module = platform::LoadLibrary(path);
+    if (!module) {
+        libs.byPath.erase(path);
+        return CannotCreate(CO_E_DLLNOTFOUND, platform::LastLoadErrorText());
+    }
+    auto fn = reinterpret_cast<GetClassObjectFn>(platform::GetProcAddress(module, "DllGetClassObject"));
+    if (!fn) return CannotCreate(CO_E_ERRORINDLL, path + " has no DllGetClassObject");
+    return fn;
+}
+
+}  // namespace
+
+Result<GUID> ClsidFromProgId(std::u16string_view progId16) {
+    std::string progId = platform::Utf16ToUtf8(progId16);
+    platform::Result<platform::RegistryTree> tree = Registry::Load();
+    if (!tree) return CannotCreate(REGDB_E_CLASSNOTREG, tree.error().message);
+    // Follow CurVer at most a few times: a loop in a damaged registry must not hang.
+    for (int hops = 0; hops < 4; ++hops) {
+        platform::RegistryKey* key = tree->Find(Hive::ClassesRoot, progId);
+        if (!key || progId.empty()) break;
+        if (platform::RegistryKey* clsidKey = key->Child("CLSID")) {
+            if (const std::string* v = clsidKey->Value("")) {
+                platform::Result<GUID> g = GuidFromString(*v);
+                if (g) return *g;
+            }
+        }
+        platform::RegistryKey* curVer = key->Child("CurVer");
+        const std::string* next = curVer ? curVer->Value("") : nullptr;
+        if (!next) break;
+        progId = *next;
+    }
+    return CannotCreate(CO_E_CLASSSTRING, "no class named " + platform::Utf16ToUtf8(progId16));
+}
+
+Result<std::u16string> ProgIdFromClsid(const GUID& clsid) {
+    platform::Result<std::string> v =
+        Registry::QueryValue(Hive::ClassesRoot, "CLSID\\" + GuidToString(clsid) + "\\ProgID", "");
+    if (!v) return CannotCreate(REGDB_E_CLASSNOTREG, GuidToString(clsid));
+    return platform::Utf8ToUtf16(*v);
+}
+
+Result<ComPtr<IUnknown>> CreateInstance(const GUID& clsid, const GUID& iid) {
+    std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
+    platform::Result<std::string> path = Registry::QueryValue(Hive::ClassesRoot, key, "");
+    if (!path || path->empty())
+        return CannotCreate(REGDB_E_CLASSNOTREG, "class " + GuidToString(clsid) + " is not registered");
+    Result<GetClassObjectFn> getClassObject = EntryPointOf(*path);
+    if (!getClassObject) return getClassObject.error();
+
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = (*getClassObject)(clsid, IID_IClassFactory, factory.PutVoid());
+    if (Failed(hr) || !factory) return CannotCreate(Failed(hr) ? hr : E_FAIL, *path);
+    ComPtr<IUnknown> object;
+    hr = factory->CreateInstance(nullptr, iid, object.PutVoid());
+    if (Failed(hr)) return CannotCreate(hr, GuidToString(clsid));
+    return object;
+}
+
+Result<ComPtr<IDispatch>> CreateObject(std::u16string_view name) {
+    platform::Result<GUID> direct = GuidFromString(platform::Utf16ToUtf8(name));
+    GUID clsid;
+    if (direct) {
+        clsid = *direct;
+    } else {
+        Result<GUID> byName = ClsidFromProgId(name);
+        if (!byName) {
+            AutomationError e = byName.error();
+            e.scode = REGDB_E_CLASSNOTREG;
+            return e;
+        }
+        clsid = *byName;
+    }
+    Result<ComPtr<IUnknown>> object = CreateInstance(clsid, IID_IDispatch);
+    if (!object) return object.error();
+    return ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(object->Detach()));
+}
+
+}  // namespace host

@@ -1,0 +1,110 @@
+// The library side of the class registry: a component library's classes,
+// its class objects, its registration and the four entry points every
+// library exports.
+//
+// A library defines one Module (a function returning a static object) and
+// exports it with HOST_EXPORT_MODULE(thatFunction):
+//
+//     DllRegisterServer    writes the library's keys (its own register function)
+//     DllUnregisterServer  removes them
+//     DllGetClassObject    hands out the class object of a class
+//     DllCanUnloadNow      S_OK once no object or lock of the library is alive
+//
+// Registration is one registry update: either every key lands or none does.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/classes.h"
+#include "host/typeinfo.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+namespace host {
+
+class Module {
+public:
+    struct Class {
+        GUID clsid;
+        // Makes a new object; the module counts it until its last release.
+        std::function<ComPtr<IUnknown>(Module&)> create;
+    };
+    // Edits the registry for a library at `libraryPath`.
+    using RegisterFn = std::function<platform::Status(platform::RegistryTree&, const std::string& libraryPath)>;
+    using UnregisterFn = std::function<platform::Status(platform::RegistryTree&)>;
+
+    Module(std::vector<Class> classes, RegisterFn registerKeys, UnregisterFn unregisterKeys)
+        : classes_(std::move(classes)),
+          register_(std::move(registerKeys)),
+          unregister_(std::move(unregisterKeys)) {}
+
+    HRESULT GetClassObject(const GUID& clsid, const GUID& iid, void** out);
+    HRESULT CanUnloadNow() const;
+    // SELFREG_E_CLASS when the registry cannot be written.
+    HRESULT RegisterServer(const std::string& libraryPath);
+    HRESULT UnregisterServer();
+
+    // Object and lock bookkeeping, for DllCanUnloadNow.
+    void Lock() { locks_.fetch_add(1); }
+    void Unlock() { locks_.fetch_sub(1); }
+
+    // Makes an object of class T (a ComObject) counted by this module.
+    template <class T, class... Args>
+    ComPtr<T> Make(Args&&... args) {
+        ComPtr<T> object = MakeObject<T>(std::forward<Args>(args)...);
+        object->AttachModule(this);
+        return object;
+    }
+
+private:
+    std::vector<Class> classes_;
+    RegisterFn register_;
+    UnregisterFn unregister_;
+    std::atomic<long> locks_{0};
+};
+
+// Keys of one creatable class, written under HKEY_CLASSES_ROOT.
+struct ClassKeys {
+    GUID clsid;
+    std::string name;                      // the class key's and programmatic names' text
+    std::string progId;                    // "Lib.Class" or "Lib.Class.1"
+    std::string versionIndependentProgId;  // "Lib.Class"; a separate key with CurVer when it differs
+    std::string threadingModel = "Apartment";
+    bool programmable = true;
+    bool control = false;
+    bool insertable = false;
+    std::string miscStatus;  // the MiscStatus\1 value; empty for no MiscStatus key
+    int toolboxBitmap = -1;  // resource number for ToolboxBitmap32; -1 for none
+    GUID typeLib{};          // written as TypeLib when not null
+    std::string version;     // written as Version when not empty
+};
+
+void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& keys, const std::string& libraryPath);
+// Removes the class key whole and the programmatic-name keys.
+void RemoveClassKeys(platform::RegistryTree& tree, const ClassKeys& keys);
+// The type library's keys and the keys of its interfaces.
+void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib, const std::string& libraryPath);
+void RemoveTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib);
+
+}  // namespace host
+
+// Exports the four entry points of a component library whose Module is
+// returned by `moduleFunction()`.
+#define HOST_EXPORT_MODULE(moduleFunction)                                                        \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllRegisterServer() {          \
+        return moduleFunction().RegisterServer(                                                   \
+            platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));           \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllUnregisterServer() {        \
+        return moduleFunction().UnregisterServer();                                               \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllGetClassObject(             \
+        const host::GUID& clsid, const host::GUID& iid, void** out) {                             \
+        return moduleFunction().GetClassObject(clsid, iid, out);                                  \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllCanUnloadNow() {            \
+        return moduleFunction().CanUnloadNow();                                                   \
+    }

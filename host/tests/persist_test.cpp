@@ -1,0 +1,139 @@
+#include "host/persist.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace host {
+namespace {
+
+TEST(PropertyBagText, EveryTypeRoundTripsExactly) {
+    auto bag = MakeObject<PropertyBag>();
+    std::vector<std::pair<std::u16string, Variant>> values = {
+        {u"Int", Variant(int16_t(-3))},
+        {u"Long", Variant(2147483647)},
+        {u"Single", Variant(0.1f)},
+        {u"Double", Variant(1.0 / 3.0)},
+        {u"Money", Variant(Currency{-922337203685477LL})},
+        {u"When", Variant(Date{36526.75})},
+        {u"Odd time", Variant(Date{1.0 / 7.0})},
+        {u"Text", Variant(u"quote \" back \\ tab\t line\r\n é \u4E2D")},
+        {u"Flag", Variant(true)},
+        {u"Byte", Variant(uint8_t(200))},
+        {u"Nothing", Variant::Null()},
+        {u"Blank", Variant()},
+    };
+    for (const auto& [n, v] : values) ASSERT_EQ(bag->Write(n, v), S_OK);
+    auto inner = MakeObject<PropertyBag>(Guid("{0BE35203-8F91-11CE-9DE3-00AA004BB851}"));
+    inner->Write(u"Name", Variant(u"Arial"));
+    bag->Write(u"Font", Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner.get()))));
+
+    std::string text = bag->ToText();
+    Result<ComPtr<PropertyBag>> back = PropertyBag::FromText(text, "t.bag");
+    ASSERT_TRUE(back) << platform::Utf16ToUtf8(back.error().description);
+    for (const auto& [n, v] : values) {
+        Variant got;
+        ASSERT_EQ((*back)->Read(n, &got), S_OK) << platform::Utf16ToUtf8(n);
+        EXPECT_EQ(got, v) << platform::Utf16ToUtf8(n);
+    }
+    EXPECT_EQ((*back)->ToText(), text);
+    EXPECT_NE(text.find("Object Font = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n    String Name = \"Arial\"\nEnd\n"),
+              std::string::npos)
+        << text;
+}
+
+struct DamagedCase {
+    const char* text;
+    int line;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << "line " << c.line; }
+
+class DamagedBag : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedBag, NamesTheFileAndLine) {
+    std::string path = platform::PlatformRoot() + "/damaged.bag";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, GetParam().text));
+    Result<ComPtr<PropertyBag>> r = PropertyBag::LoadFromFile(path);
+    ASSERT_FALSE(r);
+    std::string message = platform::Utf16ToUtf8(r.error().description);
+    EXPECT_EQ(message.rfind(path + ":" + std::to_string(GetParam().line) + ":", 0), 0u) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedBag,
+                         ::testing::Values(DamagedCase{"Long A = 1\nLong B = x\n", 2},
+                                           DamagedCase{"Integer A = 40000\n", 1},
+                                           DamagedCase{"Whatever A = 1\n", 1},
+                                           DamagedCase{"String S = \"open\n", 1},
+                                           DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2},
+                                           DamagedCase{"Long A 1\n", 1},
+                                           DamagedCase{"Boolean B = yes\n", 1},
+                                           DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
+                                           DamagedCase{"End\n", 1},
+                                           DamagedCase{"Currency C = 1.23456\n", 1}));
+
+TEST(PropertyBagFile, MissingFileIsFileNotFoundAndAFailedSaveKeepsTheOldFile) {
+    Result<ComPtr<PropertyBag>> missing = PropertyBag::LoadFromFile(platform::PlatformRoot() + "/none.bag");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number, kErrFileNotFound);
+
+    std::string path = platform::PlatformRoot() + "/keep.bag";
+    auto bag = MakeObject<PropertyBag>();
+    bag->Write(u"A", Variant(1));
+    ASSERT_TRUE(bag->SaveToFile(path));
+    bag->Write(u"B", Variant(std::u16string(5000, u'x')));
+    platform::testing::FailWritesAfter(20);
+    EXPECT_FALSE(bag->SaveToFile(path));
+    platform::testing::FailWritesAfter(-1);
+    EXPECT_EQ(*platform::ReadWholeFile(path), "Long A = 1\n");
+}
+
+TEST(PropertyHelpers, ReadWithDefaultAndWriteLeavesDefaultsOut) {
+    auto bag = MakeObject<PropertyBag>();
+    ASSERT_TRUE(WriteProperty(bag.get(), u"Same", Variant(8), Variant(8)));
+    ASSERT_TRUE(WriteProperty(bag.get(), u"SameAfterConversion", Variant(int16_t(8)), Variant(8)));
+    ASSERT_TRUE(WriteProperty(bag.get(), u"Different", Variant(9), Variant(8)));
+    EXPECT_EQ(bag->Names(), std::vector<std::u16string>{u"Different"});
+
+    EXPECT_EQ(*ReadProperty<int32_t>(bag.get(), u"absent", 5), 5);
+    EXPECT_EQ(*ReadProperty<int32_t>(bag.get(), u"different", 5), 9);
+    EXPECT_EQ(*ReadProperty<std::u16string>(bag.get(), u"Different", u""), u"9");
+    bag->Write(u"Text", Variant(u"not a number"));
+    Result<int32_t> bad = ReadProperty<int32_t>(bag.get(), u"Text", 0);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().number, kErrInvalidPropertyValue);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+TEST(MemoryStream, WritesOverwritesSeeksAndReadsShortAtTheEnd) {
+    auto s = MakeObject<MemoryStream>();
+    uint32_t n = 0;
+    ASSERT_EQ(s->Write("abcdef", 6, &n), S_OK);
+    EXPECT_EQ(n, 6u);
+    uint64_t pos = 0;
+    ASSERT_EQ(s->Seek(-4, SeekOrigin::End, &pos), S_OK);
+    EXPECT_EQ(pos, 2u);
+    ASSERT_EQ(s->Write("XY", 2, nullptr), S_OK);
+    EXPECT_EQ(s->Bytes(), "abXYef");
+
+    ASSERT_EQ(s->Seek(8, SeekOrigin::Begin, nullptr), S_OK);  // past the end: a write fills the gap
+    ASSERT_EQ(s->Write("z", 1, nullptr), S_OK);
+    EXPECT_EQ(s->Bytes(), std::string("abXYef\0\0z", 9));
+
+    char buf[4] = {};
+    ASSERT_EQ(s->Seek(-2, SeekOrigin::Current, nullptr), S_OK);
+    EXPECT_EQ(s->Read(buf, 4, &n), S_FALSE);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(std::string(buf, 2), std::string("\0z", 2));
+    EXPECT_EQ(s->Seek(-100, SeekOrigin::Current, nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace host
