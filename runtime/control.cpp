@@ -95,7 +95,7 @@ void Control::SetForeColor(OLE_COLOR c) {
     Refresh();
 }
 
-void Control::SetFont(std::shared_ptr<runtime::Font> font) {
+void Control::SetFont(host::ComPtr<runtime::Font> font) {
     font_ = font ? std::move(font) : DefaultFont();
     Refresh();
 }

@@ -116,8 +116,8 @@ class Control {
     platform::OLE_COLOR ForeColor() const { return foreColor_; }
     void SetForeColor(platform::OLE_COLOR c);
     // The font shared with whoever set it (SetFont), or a clone (SetFontCopy).
-    const std::shared_ptr<runtime::Font>& Font() const { return font_; }
-    void SetFont(std::shared_ptr<runtime::Font> font);
+    const host::ComPtr<runtime::Font>& Font() const { return font_; }
+    void SetFont(host::ComPtr<runtime::Font> font);
     void SetFontCopy(const runtime::Font& font) { SetFont(font.Clone()); }
     const std::u16string& ToolTipText() const { return toolTip_; }
     void SetToolTipText(std::u16string text) { toolTip_ = std::move(text); }
@@ -173,7 +173,7 @@ class Control {
     int32_t left_ = 0, top_ = 0, width_ = 1215, height_ = 495;
     int16_t tabIndex_ = 0;
     platform::OLE_COLOR backColor_ = vbButtonFace, foreColor_ = vbButtonText;
-    std::shared_ptr<runtime::Font> font_;
+    host::ComPtr<runtime::Font> font_;
     platform::HWND hwnd_ = nullptr;
 };
 

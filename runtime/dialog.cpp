@@ -35,8 +35,8 @@ int MulDiv(int value, int numerator, int denominator) {
 }  // namespace
 
 Dialog::Dialog(const DialogTemplate& description) : form_(u"Dialog") {
-    auto font = std::make_shared<Font>(description.fontName, description.fontSize);
-    base_ = MeasureBaseUnits(*font);
+    auto font = host::MakeObject<Font>(description.fontName, description.fontSize);
+    base_ = MeasureBaseUnits(*font.get());
     form_.SetFont(font);
     form_.SetBorderStyle(0);
     RECT whole = MapDialogRect(0, 0, description.cx, description.cy);

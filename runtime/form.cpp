@@ -139,7 +139,7 @@ void Form::SetBackColor(OLE_COLOR color) {
     Invalidate();
 }
 
-void Form::SetFont(std::shared_ptr<runtime::Font> font) {
+void Form::SetFont(host::ComPtr<runtime::Font> font) {
     font_ = font ? std::move(font) : DefaultFont();
     Invalidate();
 }
@@ -445,9 +445,9 @@ HBITMAP Form::Picture() {
             MinimizeGlyph(dc, classic::ButtonFrame(dc, min, false, false));
             right = min.left - 2;
         }
-        runtime::Font bold(font_->Name(), font_->Size(), true);
+        auto bold = host::MakeObject<runtime::Font>(font_->Name(), font_->Size(), true);
         int saved = SaveDC(dc);
-        SelectObject(dc, bold.Handle());
+        SelectObject(dc, bold->Handle());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
         RECT text{bar.left + 2, bar.top, right - 2, bar.bottom};

@@ -93,8 +93,8 @@ class Form {
     void SetClientSize(int32_t width, int32_t height);
     platform::OLE_COLOR BackColor() const { return backColor_; }
     void SetBackColor(platform::OLE_COLOR color);
-    const std::shared_ptr<runtime::Font>& Font() const { return font_; }
-    void SetFont(std::shared_ptr<runtime::Font> font);
+    const host::ComPtr<runtime::Font>& Font() const { return font_; }
+    void SetFont(host::ComPtr<runtime::Font> font);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     platform::HWND hWnd() const { return hwnd_; }
@@ -194,7 +194,7 @@ class Form {
     int16_t borderStyle_ = 2;
     int32_t left_ = 0, top_ = 0, clientWidth_ = 4680, clientHeight_ = 3195;
     platform::OLE_COLOR backColor_ = vbButtonFace;
-    std::shared_ptr<runtime::Font> font_;
+    host::ComPtr<runtime::Font> font_;
     bool keyPreview_ = false, loaded_ = false, visible_ = false, dirty_ = true;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
