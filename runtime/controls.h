@@ -40,7 +40,7 @@ class CommandButton : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
     bool WantsReturn() const override { return true; }
 
   private:
@@ -226,7 +226,7 @@ class CheckBox : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
 
   private:
     std::u16string caption_;
@@ -249,7 +249,7 @@ class OptionButton : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
 
   private:
     std::u16string caption_;
