@@ -6,12 +6,11 @@
 
 #include <cstring>
 #include <cwchar>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "platform/gfx/gdi.h"
+#include "ratio.h"
 
 namespace {
 
@@ -117,31 +116,10 @@ void BM_WmemsetBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_WmemsetBaseline);
 
-// Keeps each benchmark's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& what, const std::string& baseline) const {
-        auto a = times_.find(what), b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("ratio %s / %s: %.1f\n", what.c_str(), baseline.c_str(), a->second / b->second);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_PaintPolygonsAndCopy", "BM_MemsetBaseline");
-    reporter.PrintRatio("BM_FillRectSpans", "BM_WmemsetBaseline");
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_PaintPolygonsAndCopy", "BM_MemsetBaseline"},
+                                 {"BM_FillRectSpans", "BM_WmemsetBaseline"}});
 }

@@ -1,6 +1,9 @@
 // The common part of every control.
 #include "runtime/control.h"
 
+#include "platform/text.h"
+
+#include "runtime/extender.h"
 #include "runtime/form.h"
 #include "runtime/screen.h"
 
@@ -15,6 +18,15 @@ COLORREF PaintColor(OLE_COLOR color) {
 
 Control::Control(Form& form, std::u16string name, int16_t index)
     : form_(form), name_(std::move(name)), index_(index), font_(form.Font()->Clone()) {}
+
+Control::~Control() {
+    if (object_) object_->Detach();
+}
+
+host::IDispatch* Control::Object() {
+    if (!object_) object_ = host::MakeObject<ControlObject>(this);
+    return object_.get();
+}
 
 bool Control::SetContainer(Control* container) {
     if (container) {
@@ -36,6 +48,7 @@ void Control::SetEnabled(bool enabled) {
 
 void Control::SetVisible(bool visible) {
     visible_ = visible;
+    VisibilityChanged();
     if (!visible && HasFocus()) (void)form_.SetFocusTo(form_.NextInTabOrder(this, false));
     Refresh();
 }
@@ -95,7 +108,7 @@ void Control::SetForeColor(OLE_COLOR c) {
     Refresh();
 }
 
-void Control::SetFont(std::shared_ptr<runtime::Font> font) {
+void Control::SetFont(host::ComPtr<runtime::Font> font) {
     font_ = font ? std::move(font) : DefaultFont();
     Refresh();
 }
@@ -114,7 +127,12 @@ bool Control::OnKey(int16_t, int16_t) {
 
 void Control::OnChar(char16_t) {}
 
-void Control::OnAccessKey() {
+bool Control::HasAccessKey(char16_t folded) const {
+    char16_t key = AccessKey();
+    return key != 0 && platform::FoldCase(key) == folded;
+}
+
+void Control::OnAccessKey(char16_t) {
     // Labels and frames pass the focus on to the next control in tab order.
     Control* next = form_.NextInTabOrder(this, false);
     if (next) (void)form_.SetFocusTo(next);

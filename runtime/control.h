@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "host/dispatch.h"
 #include "platform/gfx/gdi.h"
 #include "platform/handles.h"
 #include "platform/result.h"
@@ -21,6 +22,7 @@
 namespace runtime {
 
 class Form;
+class ControlObject;
 
 // Virtual key codes of the keys the controls react to.
 inline constexpr int16_t vbKeyBack = 8, vbKeyTab = 9, vbKeyReturn = 13, vbKeyEscape = 27,
@@ -52,7 +54,7 @@ struct ControlEvents {
 
 class Control {
   public:
-    virtual ~Control() = default;
+    virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
@@ -79,6 +81,8 @@ class Control {
     void SetEnabled(bool enabled);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    // Called after the Visible property changed.
+    virtual void VisibilityChanged() {}
     // Enabled and visible, and so are all its containers.
     bool EffectivelyEnabled() const;
     bool EffectivelyVisible() const;
@@ -116,11 +120,16 @@ class Control {
     platform::OLE_COLOR ForeColor() const { return foreColor_; }
     void SetForeColor(platform::OLE_COLOR c);
     // The font shared with whoever set it (SetFont), or a clone (SetFontCopy).
-    const std::shared_ptr<runtime::Font>& Font() const { return font_; }
-    void SetFont(std::shared_ptr<runtime::Font> font);
+    const host::ComPtr<runtime::Font>& Font() const { return font_; }
+    void SetFont(host::ComPtr<runtime::Font> font);
     void SetFontCopy(const runtime::Font& font) { SetFont(font.Clone()); }
     const std::u16string& ToolTipText() const { return toolTip_; }
     void SetToolTipText(std::u16string text) { toolTip_ = std::move(text); }
+
+    // The control as an automation object (its extender), made on first use.
+    host::IDispatch* Object();
+    // The component behind a hosted control; null for the standard controls.
+    virtual host::IDispatch* InnerObject() const { return nullptr; }
 
     // The control's window handle: null while the form has no window.
     platform::HWND hWnd() const { return hwnd_; }
@@ -143,7 +152,10 @@ class Control {
     // The access key of the control's caption (0 for none) and what pressing
     // it does (the default: focus the next control in the tab order).
     virtual char16_t AccessKey() const { return 0; }
-    virtual void OnAccessKey();
+    // Whether the key (folded to lower case) is one of the control's access
+    // keys: by default the access key of its caption.
+    virtual bool HasAccessKey(char16_t folded) const;
+    virtual void OnAccessKey(char16_t key);
     // Whether the control runs Return or Escape itself instead of the
     // form's default and cancel buttons.
     virtual bool WantsReturn() const { return false; }
@@ -173,8 +185,9 @@ class Control {
     int32_t left_ = 0, top_ = 0, width_ = 1215, height_ = 495;
     int16_t tabIndex_ = 0;
     platform::OLE_COLOR backColor_ = vbButtonFace, foreColor_ = vbButtonText;
-    std::shared_ptr<runtime::Font> font_;
+    host::ComPtr<runtime::Font> font_;
     platform::HWND hwnd_ = nullptr;
+    host::ComPtr<ControlObject> object_;
 };
 
 }  // namespace runtime

@@ -115,7 +115,7 @@ char16_t CommandButton::AccessKey() const {
     return MnemonicOf(caption_);
 }
 
-void CommandButton::OnAccessKey() {
+void CommandButton::OnAccessKey(char16_t) {
     if (CanFocus()) (void)Parent().SetFocusTo(this);
     OnClick();
 }
@@ -701,7 +701,7 @@ char16_t CheckBox::AccessKey() const {
     return MnemonicOf(caption_);
 }
 
-void CheckBox::OnAccessKey() {
+void CheckBox::OnAccessKey(char16_t) {
     if (CanFocus()) (void)Parent().SetFocusTo(this);
     OnClick();
 }
@@ -777,7 +777,7 @@ char16_t OptionButton::AccessKey() const {
     return MnemonicOf(caption_);
 }
 
-void OptionButton::OnAccessKey() {
+void OptionButton::OnAccessKey(char16_t) {
     if (CanFocus()) (void)Parent().SetFocusTo(this);
     OnClick();
 }

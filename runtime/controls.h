@@ -40,7 +40,7 @@ class CommandButton : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
     bool WantsReturn() const override { return true; }
 
   private:
@@ -198,6 +198,8 @@ class ComboBox : public ListControl {
     platform::Status SetText(std::u16string text);
 
     void Paint(platform::HDC dc, int width, int height) override;
+    // A click opens the list; Click is raised only when an item is chosen.
+    void OnClick() override {}
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
 
@@ -224,7 +226,7 @@ class CheckBox : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
 
   private:
     std::u16string caption_;
@@ -247,7 +249,7 @@ class OptionButton : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     char16_t AccessKey() const override;
-    void OnAccessKey() override;
+    void OnAccessKey(char16_t key) override;
 
   private:
     std::u16string caption_;

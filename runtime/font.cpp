@@ -19,10 +19,40 @@ Font::~Font() {
     if (handle_) DeleteObject(handle_);
 }
 
-std::shared_ptr<Font> Font::Clone() const {
-    auto copy = std::make_shared<Font>();
-    copy->name_ = name_;
-    copy->size_ = size_;
+const host::InterfaceInfo& Font::Interface() {
+    using host::Arg;
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<Font>(u"IFontDisp",
+                                     host::Guid("{BEF6E003-A874-101A-8BBA-00AA00300CAB}"),
+                                     host::kDispatchOnly, u"Font object")
+            .Get(u"Name", 0, &Font::Name)
+            .Put(u"Name", 0, &Font::SetName, {Arg(u"New_Name")})
+            .Get(u"Size", 2, &Font::Size)
+            .Put(u"Size", 2, &Font::SetSize, {Arg(u"New_Size")})
+            .Get(u"Bold", 3, &Font::Bold)
+            .Put(u"Bold", 3, &Font::SetBold, {Arg(u"New_Bold")})
+            .Get(u"Italic", 4, &Font::Italic)
+            .Put(u"Italic", 4, &Font::SetItalic, {Arg(u"New_Italic")})
+            .Get(u"Underline", 5, &Font::Underline)
+            .Put(u"Underline", 5, &Font::SetUnderline, {Arg(u"New_Underline")})
+            .Get(u"Strikethrough", 6, &Font::Strikethrough)
+            .Put(u"Strikethrough", 6, &Font::SetStrikethrough, {Arg(u"New_Strikethrough")})
+            .Get(u"Weight", 7, &Font::Weight)
+            .Put(u"Weight", 7, &Font::SetWeight, {Arg(u"New_Weight")})
+            .Get(u"Charset", 8, &Font::Charset)
+            .Put(u"Charset", 8, &Font::SetCharset, {Arg(u"New_Charset")})
+            .Build();
+    return info;
+}
+
+const host::CoClassInfo* Font::ClassInfo() {
+    static const host::CoClassInfo info{
+        u"StdFont", CLSID_StdFont, u"Standard font", &Interface(), nullptr, true, false};
+    return &info;
+}
+
+host::ComPtr<Font> Font::Clone() const {
+    auto copy = host::MakeObject<Font>(name_, size_);
     copy->weight_ = weight_;
     copy->italic_ = italic_;
     copy->underline_ = underline_;
@@ -41,11 +71,11 @@ void Font::SetName(std::u16string name) {
     Changed();
 }
 
-bool Font::SetSize(double points) {
-    if (!(points > 0 && points <= 2048)) return false;
+host::Status Font::SetSize(double points) {
+    if (!(points > 0 && points <= 2048)) return host::RuntimeError(host::kErrInvalidPropertyValue);
     size_ = points;
     Changed();
-    return true;
+    return {};
 }
 
 void Font::SetBold(bool bold) {
@@ -100,8 +130,77 @@ bool Font::SameAs(const Font& other) const {
            strikethrough_ == other.strikethrough_ && charset_ == other.charset_;
 }
 
-std::shared_ptr<Font> DefaultFont() {
-    return std::make_shared<Font>();
+host::HRESULT Font::GetClassID(host::GUID* clsid) {
+    if (!clsid) return host::E_POINTER;
+    *clsid = CLSID_StdFont;
+    return host::S_OK;
+}
+
+host::HRESULT Font::InitNew() {
+    name_ = u"MS Sans Serif";
+    size_ = 8.25;
+    weight_ = FW_NORMAL;
+    italic_ = underline_ = strikethrough_ = false;
+    charset_ = 0;
+    Changed();
+    return host::S_OK;
+}
+
+host::HRESULT Font::Load(host::IPropertyBag* bag) {
+    // Every value is read first, so that a damaged entry changes nothing.
+    auto name = host::ReadProperty(bag, u"Name", host::Variant(name_));
+    auto size = host::ReadProperty(bag, u"Size", host::Variant(size_));
+    auto weight = host::ReadProperty(bag, u"Weight", host::Variant(weight_));
+    auto italic = host::ReadProperty(bag, u"Italic", host::Variant(italic_));
+    auto underline = host::ReadProperty(bag, u"Underline", host::Variant(underline_));
+    auto strike = host::ReadProperty(bag, u"Strikethrough", host::Variant(strikethrough_));
+    auto charset = host::ReadProperty(bag, u"Charset", host::Variant(charset_));
+    if (!name || !size || !weight || !italic || !underline || !strike || !charset) {
+        return host::E_INVALIDARG;
+    }
+    if (!(size->R8() > 0 && size->R8() <= 2048)) return host::E_INVALIDARG;
+    name_ = name->Str();
+    size_ = size->R8();
+    weight_ = weight->I2();
+    italic_ = italic->Bool();
+    underline_ = underline->Bool();
+    strikethrough_ = strike->Bool();
+    charset_ = charset->I2();
+    Changed();
+    return host::S_OK;
+}
+
+host::HRESULT Font::Save(host::IPropertyBag* bag, bool, bool) {
+    if (!bag) return host::E_POINTER;
+    const std::pair<const char16_t*, host::Variant> values[] = {
+        {u"Name", host::Variant(name_)},
+        {u"Size", host::Variant(size_)},
+        {u"Charset", host::Variant(charset_)},
+        {u"Weight", host::Variant(weight_)},
+        {u"Underline", host::Variant(underline_)},
+        {u"Italic", host::Variant(italic_)},
+        {u"Strikethrough", host::Variant(strikethrough_)}};
+    for (const auto& [name, value] : values) {
+        host::HRESULT hr = bag->Write(name, value);
+        if (host::Failed(hr)) return hr;
+    }
+    return host::S_OK;
+}
+
+host::Result<host::ComPtr<Font>> FontFromBag(const host::Variant& saved) {
+    host::ComPtr<host::IPropertyBag> bag;
+    if (saved.vt() == host::VT_UNKNOWN || saved.vt() == host::VT_DISPATCH) {
+        bag = saved.UnknownValue().As<host::IPropertyBag>();
+    }
+    if (!bag) return host::RuntimeError(host::kErrTypeMismatch);
+    auto font = host::MakeObject<Font>();
+    if (host::Failed(font->Load(bag.get())))
+        return host::RuntimeError(host::kErrInvalidPropertyValue);
+    return font;
+}
+
+host::ComPtr<Font> DefaultFont() {
+    return host::MakeObject<Font>();
 }
 
 Picture::Picture(HBITMAP bitmap) : bitmap_(bitmap) {}

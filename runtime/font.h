@@ -2,8 +2,9 @@
 //
 // A Font is a description (name, size in points, bold, italic, underline,
 // strikethrough, weight, character set) that realises a drawing font on
-// demand; it is shared by reference (std::shared_ptr) and copied with
-// Clone, so a control can keep its own copy or share the caller's.
+// demand; it is an automation object shared by reference (host::ComPtr) and
+// copied with Clone, so a control can keep its own copy or share the
+// caller's.
 // A Picture owns a bitmap; pictures are loaded from PNG files.
 //
 // Threads: fonts and pictures belong to the user-interface thread.
@@ -13,26 +14,33 @@
 #include <memory>
 #include <string>
 
+#include "host/dispatch.h"
+#include "host/persist.h"
 #include "platform/gfx/gdi.h"
 #include "platform/result.h"
 
 namespace runtime {
 
-class Font {
+// The standard font object: an automation object (class "StdFont") that
+// hosts and controls pass by reference, and that persists itself into a
+// property bag as a nested object.
+class Font : public host::DispatchObject<Font, host::IPersistPropertyBag> {
   public:
     Font() = default;
     Font(std::u16string name, double size, bool bold = false);
-    ~Font();
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
+    ~Font() override;
 
-    std::shared_ptr<Font> Clone() const;
+    static const host::InterfaceInfo& Interface();
+    static const host::CoClassInfo* ClassInfo();
 
-    const std::u16string& Name() const { return name_; }
+    // A new font object with the same description.
+    host::ComPtr<Font> Clone() const;
+
+    std::u16string Name() const { return name_; }
     void SetName(std::u16string name);
     double Size() const { return size_; }
-    // Sizes at or below 0 or above 2048 points are refused (false).
-    bool SetSize(double points);
+    // Sizes at or below 0 or above 2048 points are refused (error 380).
+    host::Status SetSize(double points);
     bool Bold() const { return weight_ >= 600; }
     void SetBold(bool bold);
     int16_t Weight() const { return weight_; }
@@ -51,6 +59,13 @@ class Font {
     platform::LOGFONT Description() const;
     bool SameAs(const Font& other) const;
 
+    // IPersistPropertyBag: Name, Size, Bold, Italic, Underline, Strikethrough,
+    // Weight and Charset by name.
+    host::HRESULT GetClassID(host::GUID* clsid) override;
+    host::HRESULT InitNew() override;
+    host::HRESULT Load(host::IPropertyBag* bag) override;
+    host::HRESULT Save(host::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+
   private:
     void Changed();
     std::u16string name_ = u"MS Sans Serif";
@@ -61,8 +76,14 @@ class Font {
     platform::HFONT handle_ = nullptr;
 };
 
+inline const host::GUID CLSID_StdFont = host::Guid("{0BE35203-8F91-11CE-9DE3-00AA004BB851}");
+
+// A font object read back from the nested bag a font saved itself into (the
+// value ReadProperty gives for an "Object" entry); error 13 for anything else.
+host::Result<host::ComPtr<Font>> FontFromBag(const host::Variant& saved);
+
 // The default font of forms and controls: 8-point "MS Sans Serif".
-std::shared_ptr<Font> DefaultFont();
+host::ComPtr<Font> DefaultFont();
 
 class Picture {
   public:

@@ -11,6 +11,7 @@
 #include "runtime/classic.h"
 #include "runtime/controls.h"
 #include "runtime/errors.h"
+#include "runtime/hosted.h"
 #include "runtime/screen.h"
 
 namespace runtime {
@@ -137,9 +138,23 @@ void Form::SetClientSize(int32_t width, int32_t height) {
 void Form::SetBackColor(OLE_COLOR color) {
     backColor_ = color;
     Invalidate();
+    for (const auto& c : controls_) {
+        if (auto* hosted = dynamic_cast<HostedControl*>(c.get())) {
+            hosted->AmbientChanged(host::DISPID_AMBIENT_BACKCOLOR);
+        }
+    }
 }
 
-void Form::SetFont(std::shared_ptr<runtime::Font> font) {
+void Form::SetUserMode(bool userMode) {
+    userMode_ = userMode;
+    for (const auto& c : controls_) {
+        if (auto* hosted = dynamic_cast<HostedControl*>(c.get())) {
+            hosted->AmbientChanged(host::DISPID_AMBIENT_USERMODE);
+        }
+    }
+}
+
+void Form::SetFont(host::ComPtr<runtime::Font> font) {
     font_ = font ? std::move(font) : DefaultFont();
     Invalidate();
 }
@@ -341,10 +356,9 @@ void Form::PressKey(int16_t keyCode, int16_t shift) {
 bool Form::PressAccessKey(char16_t letter) {
     char16_t wanted = FoldCase(letter);
     for (Control* c : tabOrder_) {
-        char16_t key = c->AccessKey();
-        if (key == 0 || FoldCase(key) != wanted) continue;
+        if (!c->HasAccessKey(wanted)) continue;
         if (!c->EffectivelyEnabled() || !c->EffectivelyVisible()) continue;
-        c->OnAccessKey();
+        c->OnAccessKey(letter);
         return true;
     }
     return false;
@@ -445,9 +459,9 @@ HBITMAP Form::Picture() {
             MinimizeGlyph(dc, classic::ButtonFrame(dc, min, false, false));
             right = min.left - 2;
         }
-        runtime::Font bold(font_->Name(), font_->Size(), true);
+        auto bold = host::MakeObject<runtime::Font>(font_->Name(), font_->Size(), true);
         int saved = SaveDC(dc);
-        SelectObject(dc, bold.Handle());
+        SelectObject(dc, bold->Handle());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
         RECT text{bar.left + 2, bar.top, right - 2, bar.bottom};
@@ -457,6 +471,13 @@ HBITMAP Form::Picture() {
     POINT origin = ClientOriginPixels();
     RECT client{origin.x, origin.y, width - FrameWidth(), height - FrameWidth()};
     classic::FillColor(dc, client, PaintColor(backColor_));
+    if (events.Paint) {
+        int saved = SaveDC(dc);
+        SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+        IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+        events.Paint(dc);
+        RestoreDC(dc, saved);
+    }
     PaintTree(dc, nullptr, origin, client);
     DeleteDC(dc);
     dirty_ = false;

@@ -66,6 +66,9 @@ struct FormEvents {
     std::function<void(int16_t& cancel)> Unload;
     std::function<void(int16_t& keyCode, int16_t shift)> KeyDown;
     std::function<void(int16_t& keyAscii)> KeyPress;
+    // Draws on the client area (origin at its top-left) after the
+    // background and before the controls.
+    std::function<void(platform::HDC dc)> Paint;
 };
 
 class Form {
@@ -93,11 +96,15 @@ class Form {
     void SetClientSize(int32_t width, int32_t height);
     platform::OLE_COLOR BackColor() const { return backColor_; }
     void SetBackColor(platform::OLE_COLOR color);
-    const std::shared_ptr<runtime::Font>& Font() const { return font_; }
-    void SetFont(std::shared_ptr<runtime::Font> font);
+    const host::ComPtr<runtime::Font>& Font() const { return font_; }
+    void SetFont(host::ComPtr<runtime::Font> font);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     platform::HWND hWnd() const { return hwnd_; }
+    // The ambient user mode of the form's component controls: true at run
+    // time, false while the form is being designed.
+    bool UserMode() const { return userMode_; }
+    void SetUserMode(bool userMode);
 
     // ---- Controls ----
     // Adds a control of type T (a standard control or any Control subclass
@@ -194,7 +201,8 @@ class Form {
     int16_t borderStyle_ = 2;
     int32_t left_ = 0, top_ = 0, clientWidth_ = 4680, clientHeight_ = 3195;
     platform::OLE_COLOR backColor_ = vbButtonFace;
-    std::shared_ptr<runtime::Font> font_;
+    host::ComPtr<runtime::Font> font_;
+    bool userMode_ = true;
     bool keyPreview_ = false, loaded_ = false, visible_ = false, dirty_ = true;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;

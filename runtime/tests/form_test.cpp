@@ -348,13 +348,13 @@ TEST(FormTest, AboutBoxGoesThroughTheMessageBoxService) {
 }
 
 TEST(ObjectsTest, FontsClonePicturesLoadImageListsAndTimersCheck) {
-    Font font(u"Arial", 10, true);
-    auto copy = font.Clone();
-    copy->SetSize(12);
-    EXPECT_EQ(font.Size(), 10);
+    auto font = host::MakeObject<Font>(u"Arial", 10, true);
+    auto copy = font->Clone();
+    ASSERT_TRUE(copy->SetSize(12).ok());
+    EXPECT_EQ(font->Size(), 10);
     EXPECT_TRUE(copy->Bold());
-    EXPECT_FALSE(font.SetSize(0));
-    EXPECT_EQ(font.Description().lfHeight, -13);
+    EXPECT_EQ(font->SetSize(0).error().number, host::kErrInvalidPropertyValue);
+    EXPECT_EQ(font->Description().lfHeight, -13);
 
     EXPECT_EQ(LoadPicture(platform::PlatformRoot() + "/none.png").error().code, 53);
     std::string junk = platform::PlatformRoot() + "/junk.png";
