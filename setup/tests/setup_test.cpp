@@ -19,6 +19,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/tests/run_command.h"
 #include "platform/text.h"
 
 namespace {
@@ -272,14 +273,9 @@ INSTANTIATE_TEST_SUITE_P(InstallAndUninstall, EitherAction, ::testing::ValuesIn(
 // answers and the exit code.
 std::pair<int, std::string> RunProgram(const std::string& folder, const std::string& arguments,
                                        const std::string& answers) {
-    std::string command = "cd '" + folder + "' && DESKSUITE_MSGBOX_ANSWERS=" + answers + " '" +
-                          SUITE_BUILD_DIR + "/bin/setup' " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return platform::testing::RunCommand("cd '" + folder +
+                                         "' && DESKSUITE_MSGBOX_ANSWERS=" + answers + " '" +
+                                         SUITE_BUILD_DIR + "/bin/setup' " + arguments);
 }
 
 TEST(SetupProgram, TakesTheTextAfterItsNameAndAlwaysExitsWithZero) {

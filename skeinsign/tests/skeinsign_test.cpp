@@ -21,21 +21,13 @@
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/tests/run_command.h"
 #include "platform/text.h"
 
 namespace {
 
 using platform::IDOK;
-
-// Runs a shell command, returning its exit code and everything it printed.
-std::pair<int, std::string> Shell(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 class Launcher : public ::testing::Test {
   protected:
@@ -170,10 +162,10 @@ TEST_F(Launcher, ToolThatCannotBeStartedEndsSilentlyWithZero) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(Launcher, RealToolReportsTheMissingBuildItself) {
+TEST_F(Launcher, RealToolBesideTheProgramReportsTheMissingBuildItself) {
     std::string bin = std::string(SUITE_BUILD_DIR) + "/bin";
     auto [code, output] =
-        Shell("cd '" + work_ + "' && PATH='" + bin + "':\"$PATH\" '" + bin + "/skeinsign' Ux");
+        platform::testing::RunCommand("cd '" + work_ + "' && '" + bin + "/skeinsign' Ux");
     EXPECT_EQ(code, 0);
     EXPECT_NE(
         output.find("[message box] RegSvr32\nLoadLibrary(\".\\unicode\\skein3.ocx\") failed - "
@@ -182,8 +174,47 @@ TEST_F(Launcher, RealToolReportsTheMissingBuildItself) {
         << output;
 }
 
+struct BuildCase {
+    const char* registerArgument;
+    const char* unregisterArgument;
+    const char* folder;
+};
+
+void PrintTo(const BuildCase& c, std::ostream* os) {
+    *os << c.folder;
+}
+
+class RealRegistration : public Launcher, public ::testing::WithParamInterface<BuildCase> {};
+
+// Run from the build's output folder, where both builds lie in their
+// subfolders, the launcher registers the real library and removes it again.
+TEST_P(RealRegistration, FromTheOutputFolderRegistersAndRemovesTheBuild) {
+    const char* key = "CLSID\\{66D801AA-559B-44BC-875B-318D4E671317}\\InprocServer32";
+    std::string bin = std::string(SUITE_BUILD_DIR) + "/bin";
+    auto [code, output] = platform::testing::RunCommand("cd '" + bin + "' && ./skeinsign " +
+                                                        GetParam().registerArgument);
+    EXPECT_EQ(code, 0) << output;
+    platform::Result<std::string> server =
+        platform::Registry::QueryValue(platform::Hive::ClassesRoot, key, "");
+    ASSERT_TRUE(server) << output;
+    EXPECT_EQ(std::filesystem::canonical(*server),
+              std::filesystem::canonical(bin + "/" + GetParam().folder + "/skein3.ocx"));
+    EXPECT_TRUE(platform::Registry::KeyExists(platform::Hive::ClassesRoot, "Skein.Thread"));
+
+    std::tie(code, output) = platform::testing::RunCommand("cd '" + bin + "' && ./skeinsign " +
+                                                           GetParam().unregisterArgument);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_FALSE(platform::Registry::KeyExists(platform::Hive::ClassesRoot, "Skein.Thread"));
+    EXPECT_FALSE(platform::Registry::KeyExists(platform::Hive::ClassesRoot, key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RealRegistration,
+                         ::testing::Values(BuildCase{"a", "A", "ansi"},
+                                           BuildCase{"u", "U", "unicode"}));
+
 TEST_F(Launcher, ProgramExitsWithTheUsageBoxsAnswer) {
-    auto [code, output] = Shell(std::string("'") + SUITE_BUILD_DIR + "/bin/skeinsign'");
+    auto [code, output] =
+        platform::testing::RunCommand(std::string("'") + SUITE_BUILD_DIR + "/bin/skeinsign'");
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(output, "[message box] Uso/Usage\n" + platform::Utf16ToUtf8(skeinsign::kUsageText) +
                           "\n[answered] ok\n");

@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/probe_fixture.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "weftdemo/tests/weftdemo_fixture.h"
 
 namespace weftdemo {
 namespace {
 
-using testing::BuildPath;
+using host::testing::BuildPath;
+using host::testing::RunRegsvr32;
 
 constexpr uint32_t kWatchdogMs = 20000;
 
@@ -91,7 +92,7 @@ class DemoFormTest : public ::testing::Test {
         threadsBefore_ = ThreadCount();
         now_ = platform::GetTickCount64();
         platform::SetMessageClock([this] { return now_.load(); });
-        ASSERT_EQ(testing::Register(library), 0);
+        ASSERT_EQ(RunRegsvr32(library), 0);
         FormObserver observer;
         observer.LineAdded = [this](int column, std::u16string_view line) {
             seen_.push_back(std::to_string(column) + " + " + Utf8(line));

@@ -9,31 +9,25 @@
 #include <fstream>
 #include <string>
 
+#include "host/tests/probe_fixture.h"
 #include "platform/paths.h"
-#include "weftdemo/tests/weftdemo_fixture.h"
+#include "platform/tests/run_command.h"
 
 namespace weftdemo {
 namespace {
 
-using testing::BuildPath;
-
-std::pair<int, std::string> Shell(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using host::testing::BuildPath;
+using host::testing::RunRegsvr32;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 TEST(Tour, RunsToTheEndPrintingWhatChangesAndSavingPictures) {
-    ASSERT_EQ(testing::Register(BuildPath("bin/unicode/skein3.ocx")), 0);
+    ASSERT_EQ(RunRegsvr32(BuildPath("bin/unicode/skein3.ocx")), 0);
     std::string folder = platform::PlatformRoot() + "/tour";
-    auto [code, output] = Shell("'" + BuildPath("bin/weftdemo") + "' --tour '" + folder + "'");
+    auto [code, output] = platform::testing::RunCommand("'" + BuildPath("bin/weftdemo") +
+                                                        "' --tour '" + folder + "'");
     EXPECT_EQ(code, 0) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
     EXPECT_TRUE(output.ends_with("tour complete\n"));
     EXPECT_EQ(output.find("!!"), std::string::npos);
@@ -62,14 +56,14 @@ TEST(Tour, RunsToTheEndPrintingWhatChangesAndSavingPictures) {
 }
 
 TEST(Tour, WithoutTheControlRegisteredSaysSoAndFails) {
-    auto [code, output] =
-        Shell("'" + BuildPath("bin/weftdemo") + "' --tour '" + platform::PlatformRoot() + "/tour'");
+    auto [code, output] = platform::testing::RunCommand(
+        "'" + BuildPath("bin/weftdemo") + "' --tour '" + platform::PlatformRoot() + "/tour'");
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(Contains(output, "!! cannot create Skein.Thread: ")) << output;
 }
 
 TEST(Tour, WithoutTheTourOptionAsksForIt) {
-    auto [code, output] = Shell("'" + BuildPath("bin/weftdemo") + "'");
+    auto [code, output] = platform::testing::RunCommand("'" + BuildPath("bin/weftdemo") + "'");
     EXPECT_EQ(code, 2);
     EXPECT_EQ(output,
               "weftdemo: no display to show the form on; run \"weftdemo --tour [FOLDER]\"\n");
