@@ -59,8 +59,10 @@ struct ThreadObject {
     uint32_t exitCode = STILL_ACTIVE;
 };
 
-std::mutex g_waitMutex;
-std::condition_variable g_waitCv;
+// Never destroyed, like the queue table: a thread that ends while the
+// process exits still takes the mutex and wakes the waiters.
+std::mutex& g_waitMutex = *new std::mutex;
+std::condition_variable& g_waitCv = *new std::condition_variable;
 std::mutex g_liveMutex;
 std::unordered_set<ThreadObject*> g_live;  // the objects that have handles
 std::atomic<uint32_t> g_nextThreadId{4};

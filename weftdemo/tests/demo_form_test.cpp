@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/tests/probe_fixture.h"
@@ -89,6 +90,9 @@ class DemoFormTest : public ::testing::Test {
   protected:
     void SetUp() override { Start(BuildPath("bin/unicode/skein3.ocx")); }
     void Start(const std::string& library) {
+        // A sanitizer starts a helper thread of its own with the first thread
+        // a process makes: let it exist before the threads are counted.
+        std::thread([] {}).join();
         threadsBefore_ = ThreadCount();
         now_ = platform::GetTickCount64();
         platform::SetMessageClock([this] { return now_.load(); });
