@@ -1,0 +1,37 @@
+// libFuzzer target: GetVars over arbitrary bytes (see get_vars_input.h for
+// how an input is read and which promises are checked). Built by `make fuzz`
+// with clang; any broken promise aborts with its description.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "slotkeeper/fuzz/get_vars_input.h"
+
+namespace {
+std::string scratch;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern =
+        std::filesystem::temp_directory_path().string() + "/slotkeeper-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    scratch = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (auto broken = slotkeeper::fuzz::CheckGetVars({data, size}, scratch)) {
+        std::fprintf(stderr, "broken promise: %s\n", broken->c_str());
+        std::abort();
+    }
+    return 0;
+}
