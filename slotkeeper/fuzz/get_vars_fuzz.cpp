@@ -10,12 +10,22 @@
 #include "slotkeeper/fuzz/get_vars_input.h"
 
 namespace {
+
 std::string scratch;
+
+// Scratch files live in memory where the system offers it: replacing a file
+// on a disk file system can cost milliseconds (ext4 flushes a truncated file
+// when it is closed), which would slow the fuzzer a hundredfold.
+std::string ScratchParent() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        std::filesystem::temp_directory_path().string() + "/slotkeeper-fuzz-XXXXXX";
+    std::string pattern = ScratchParent() + "/slotkeeper-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         std::abort();
