@@ -5,6 +5,7 @@
 
 #include "file_fixture.h"
 #include "host/classes.h"
+#include "host/conformance/conformance.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -13,6 +14,7 @@ namespace slotkeeper {
 namespace {
 
 using host::Variant;
+using host::conformance::Conformance;
 using platform::Hive;
 using platform::Registry;
 
@@ -50,43 +52,34 @@ class Component : public testing::FileTest {
     host::ComPtr<host::IDispatch> keeper_;
 };
 
-TEST_F(Component, RegistersItsClassAndTypeLibrary) {
+host::conformance::ComponentCase SlotKeeperCase() {
+    host::conformance::ComponentCase c;
+    c.name = "SlotKeeper";
+    c.library = "lib/slotkeeper.dll";
+    c.progId = u"SlotKeeperLib.SlotKeeper";
+    c.clsid = host::Guid(kClsid);
+    c.members = {{u"Value", 0},           {u"Count", 0x68030000},
+                 {u"VType", 0x68030001},  {u"AutoDetectVars", 0x68030002},
+                 {u"Add", 0x60030004},    {u"Remove", 0x60030005},
+                 {u"Clear", 0x60030006},  {u"PutVars", 0x60030007},
+                 {u"GetVars", 0x60030008}};
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotKeeper, Conformance, ::testing::Values(SlotKeeperCase()),
+                         host::conformance::CaseName);
+
+// Beyond what every component registers: the type library's version, the
+// interface, and the class's own names.
+TEST_F(Component, RegistersItsTypeLibraryAsVersion9) {
     const std::string cls = std::string("CLSID\\") + kClsid;
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\InprocServer32", ""),
-              BuildPath("lib/slotkeeper.dll"));
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\ProgID", ""),
               "SlotKeeperLib.SlotKeeper");
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\TypeLib", ""), kLibId);
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "SlotKeeperLib.SlotKeeper\\CLSID", ""),
-              kClsid);
     EXPECT_TRUE(
         Registry::KeyExists(Hive::ClassesRoot, std::string("TypeLib\\") + kLibId + "\\9.0"));
     EXPECT_TRUE(Registry::KeyExists(Hive::ClassesRoot,
                                     "Interface\\{61DCF648-0297-422C-9789-22CB97FFB686}"));
-
-    keeper_.Reset();
-    ASSERT_EQ(RunRegsvr32("/u " + BuildPath("lib/slotkeeper.dll")), 0);
-    EXPECT_FALSE(Registry::KeyExists(Hive::ClassesRoot, cls));
-    EXPECT_FALSE(host::CreateObject(u"SlotKeeperLib.SlotKeeper"));
-}
-
-TEST_F(Component, MembersCarryTheTypeLibrarysIdentifiers) {
-    const std::pair<const char16_t*, uint32_t> members[] = {
-        {u"Value", 0},
-        {u"Count", 0x68030000},
-        {u"VType", 0x68030001},
-        {u"AutoDetectVars", 0x68030002},
-        {u"Add", 0x60030004},
-        {u"Remove", 0x60030005},
-        {u"Clear", 0x60030006},
-        {u"PutVars", 0x60030007},
-        {u"GetVars", 0x60030008},
-    };
-    for (auto& [name, id] : members) {
-        host::Result<host::DISPID> got = host::GetDispId(keeper_.get(), name);
-        ASSERT_TRUE(got) << platform::Utf16ToUtf8(name);
-        EXPECT_EQ(static_cast<uint32_t>(*got), id) << platform::Utf16ToUtf8(name);
-    }
     const host::CoClassInfo* info = keeper_.As<host::IProvideClassInfo>()->GetClassInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->name, u"SlotKeeper");
@@ -103,7 +96,6 @@ TEST_F(Component, AHostSavesAndRestoresItsValuesThroughTheInterface) {
     EXPECT_EQ(*Get(u"VType", {Variant(0.0)}), Variant(int32_t{3}));
 
     // The default member is Value.
-    Variant result;
     host::Result<Variant> byDefault =
         host::Invoke(keeper_.get(), 0, host::DISPATCH_PROPERTYGET, {Variant(1.0)});
     EXPECT_EQ(*byDefault, Variant(u"abc"));
