@@ -39,61 +39,37 @@ void AppendRaw(std::string& out, T value) {
 // Appends the value bytes of `value` converted to `varType`. False, with
 // nothing appended, when the value does not convert or does not fit.
 bool AppendValue(std::string& out, int32_t varType, const Variant& value) {
-    auto converted = [&](host::VarType to) { return host::ChangeType(value, to); };
+    // Converts with the run time's rules and appends what `read` takes out.
+    auto append = [&](host::VarType to, auto read) {
+        Result<Variant> v = host::ChangeType(value, to);
+        if (!v) return false;
+        AppendRaw(out, read(*v));
+        return true;
+    };
     switch (varType) {
-        case host::VT_I2: {
-            Result<int16_t> v = host::ToI2(value);
-            if (!v) return false;
-            AppendRaw(out, *v);
-            return true;
-        }
-        case host::VT_I4: {
-            Result<int32_t> v = host::ToI4(value);
-            if (!v) return false;
-            AppendRaw(out, *v);
-            return true;
-        }
-        case host::VT_R4: {
-            Result<Variant> v = converted(host::VT_R4);
-            if (!v) return false;
-            AppendRaw(out, v->R4());
-            return true;
-        }
-        case host::VT_R8: {
-            Result<double> v = host::ToR8(value);
-            if (!v) return false;
-            AppendRaw(out, *v);
-            return true;
-        }
-        case host::VT_CY: {
-            Result<Variant> v = converted(host::VT_CY);
-            if (!v) return false;
-            AppendRaw(out, v->Cy().scaled);
-            return true;
-        }
-        case host::VT_DATE: {
-            Result<Variant> v = converted(host::VT_DATE);
-            if (!v) return false;
-            AppendRaw(out, v->DateValue().days);
-            return true;
-        }
+        case host::VT_I2:
+            return append(host::VT_I2, [](const Variant& v) { return v.I2(); });
+        case host::VT_I4:
+            return append(host::VT_I4, [](const Variant& v) { return v.I4(); });
+        case host::VT_R4:
+            return append(host::VT_R4, [](const Variant& v) { return v.R4(); });
+        case host::VT_R8:
+            return append(host::VT_R8, [](const Variant& v) { return v.R8(); });
+        case host::VT_CY:
+            return append(host::VT_CY, [](const Variant& v) { return v.Cy().scaled; });
+        case host::VT_DATE:
+            return append(host::VT_DATE, [](const Variant& v) { return v.DateValue().days; });
+        case host::VT_UI1:
+            return append(host::VT_UI1, [](const Variant& v) { return v.UI1(); });
+        case host::VT_BOOL:
+            return append(host::VT_BOOL, [](const Variant& v) {
+                return v.Bool() != 0 ? host::VARIANT_TRUE : host::VARIANT_FALSE;
+            });
         case host::VT_BSTR: {
             Result<std::u16string> v = host::ToStr(value);
             if (!v || v->size() > static_cast<size_t>(kMaxTextLength)) return false;
             AppendRaw(out, static_cast<int16_t>(v->size()));
             out += platform::Utf16ToAnsi(*v);
-            return true;
-        }
-        case host::VT_BOOL: {
-            Result<bool> v = host::ToBool(value);
-            if (!v) return false;
-            AppendRaw(out, *v ? host::VARIANT_TRUE : host::VARIANT_FALSE);
-            return true;
-        }
-        case host::VT_UI1: {
-            Result<Variant> v = converted(host::VT_UI1);
-            if (!v) return false;
-            AppendRaw(out, v->UI1());
             return true;
         }
         default:

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "file_fixture.h"
+#include "test_support.h"
 
 namespace slotkeeper {
 namespace {

@@ -3,12 +3,12 @@
 // identifiers of its type library.
 #include <gtest/gtest.h>
 
-#include "file_fixture.h"
 #include "host/classes.h"
 #include "host/conformance/conformance.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "test_support.h"
 
 namespace slotkeeper {
 namespace {

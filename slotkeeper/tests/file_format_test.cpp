@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "file_fixture.h"
 #include "slotkeeper/slot_list.h"
+#include "test_support.h"
 
 namespace slotkeeper {
 namespace {
@@ -19,6 +19,8 @@ using host::Currency;
 using host::Date;
 using host::Variant;
 using testing::Bytes;
+using testing::Entries;
+using testing::EntryList;
 
 constexpr int32_t kErrBadRecordNumber = 63;
 constexpr int32_t kErrInvalidFileFormat = 321;
@@ -36,7 +38,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-SlotList ListOf(std::vector<std::pair<int32_t, Variant>> entries, bool autoDetect = true) {
+SlotList ListOf(EntryList entries, bool autoDetect = true) {
     SlotList list;
     list.SetAutoDetectVars(autoDetect);
     for (auto& [type, value] : entries) {
@@ -45,12 +47,6 @@ SlotList ListOf(std::vector<std::pair<int32_t, Variant>> entries, bool autoDetec
         EXPECT_TRUE(list.SetValue(*at, value));
     }
     return list;
-}
-
-std::vector<std::pair<int32_t, Variant>> Entries(const SlotList& list) {
-    std::vector<std::pair<int32_t, Variant>> out;
-    for (double i = 0; i < list.Count(); ++i) out.emplace_back(*list.VType(i), *list.Value(i));
-    return out;
 }
 
 class FileFormat : public testing::FileTest {};
@@ -88,7 +84,7 @@ TEST_P(Records, AreWrittenByteByByteAndReadBack) {
     host::Result<int32_t> readEnd = read.GetVars(NameOf("r.bin"), -1, 1);
     ASSERT_TRUE(readEnd);
     EXPECT_EQ(*readEnd, *end);
-    EXPECT_EQ(Entries(read), (std::vector<std::pair<int32_t, Variant>>{{c.type, c.readBack}}));
+    EXPECT_EQ(Entries(read), (EntryList{{c.type, c.readBack}}));
 }
 
 const RecordCase kRecordCases[] = {
@@ -221,7 +217,7 @@ TEST_F(FileFormat, PutVarsRaisesAFailureToOpen) {
 
 // ---- reading -----------------------------------------------------------------
 
-const std::vector<std::pair<int32_t, Variant>> kEveryType = {
+const EntryList kEveryType = {
     {2, Variant(int16_t{-32768})},
     {3, Variant(int32_t{2147483647})},
     {4, Variant(-3.25f)},
@@ -296,10 +292,10 @@ TEST_F(FileFormat, UntypedReadsKeepTheTypesAndCountAndIgnoreVarCount) {
     SlotList list = ListOf(
         {{2, Variant()}, {9, Variant(u"kept")}, {17, Variant()}, {3, Variant(int32_t{5})}}, false);
     EXPECT_EQ(*list.GetVars(NameOf("u.bin"), 1, 1), 4);
-    EXPECT_EQ(Entries(list), (std::vector<std::pair<int32_t, Variant>>{{2, Variant(int16_t{7})},
-                                                                       {9, Variant(u"kept")},
-                                                                       {17, Variant(uint8_t{42})},
-                                                                       {3, Variant()}}));
+    EXPECT_EQ(Entries(list), (EntryList{{2, Variant(int16_t{7})},
+                                        {9, Variant(u"kept")},
+                                        {17, Variant(uint8_t{42})},
+                                        {3, Variant()}}));
 }
 
 struct DamageCase {
@@ -307,7 +303,7 @@ struct DamageCase {
     Bytes file;
     double varCount;
     int32_t startPos;
-    std::vector<std::pair<int32_t, Variant>> entries;  // what the list holds afterwards
+    EntryList entries;  // what the list holds afterwards
     int32_t result;
 };
 
@@ -385,8 +381,8 @@ TEST_F(FileFormat, ReadsPastTheEndWithoutTypesEmptyTheValues) {
     SlotList list =
         ListOf({{2, Variant(int16_t{1})}, {3, Variant(int32_t{1})}, {9, Variant(u"kept")}}, false);
     EXPECT_EQ(*list.GetVars(NameOf("p.bin"), -1, 1), 4);
-    EXPECT_EQ(Entries(list), (std::vector<std::pair<int32_t, Variant>>{
-                                 {2, Variant(int16_t{5})}, {3, Variant()}, {9, Variant(u"kept")}}));
+    EXPECT_EQ(Entries(list),
+              (EntryList{{2, Variant(int16_t{5})}, {3, Variant()}, {9, Variant(u"kept")}}));
 }
 
 struct FailCase {

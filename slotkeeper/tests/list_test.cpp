@@ -5,19 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "slotkeeper/slot_list.h"
+#include "test_support.h"
 
 namespace slotkeeper {
 namespace {
 
 using host::Variant;
-
-// The list's entries as (type, value) pairs, read through the public members.
-std::vector<std::pair<int32_t, Variant>> Entries(const SlotList& list) {
-    std::vector<std::pair<int32_t, Variant>> out;
-    for (double i = 0; i < list.Count(); ++i) out.emplace_back(*list.VType(i), *list.Value(i));
-    return out;
-}
+using testing::Entries;
+using testing::EntryList;
 
 // A list of `types`, entry i holding the 32-bit integer 10 + i.
 SlotList ListOf(std::vector<int32_t> types) {
@@ -58,7 +53,7 @@ TEST(SlotList, AddAppendsOrInsertsMovingLaterEntriesUp) {
     ASSERT_TRUE(at);
     EXPECT_EQ(*at, 0);
     EXPECT_EQ(Entries(list),
-              (std::vector<std::pair<int32_t, Variant>>{
+              (EntryList{
                   {3, Variant(int32_t{1})}, {2, Variant(int32_t{10})}, {5, Variant(int32_t{11})}}));
     EXPECT_EQ(*list.Add(8, -1), 3);  // append
     EXPECT_EQ(*list.Add(11, 4), 4);  // at Count: append too
@@ -105,10 +100,9 @@ TEST(SlotList, AnEntrysTypeNeedNotMatchItsValue) {
 TEST(SlotList, RemoveMovesLaterEntriesDownAndAnIndexBeyondRemovesTheLast) {
     SlotList list = ListOf({2, 3, 5});
     ASSERT_TRUE(list.Remove(7));
-    EXPECT_EQ(Entries(list), (std::vector<std::pair<int32_t, Variant>>{{2, Variant(int32_t{10})},
-                                                                       {3, Variant(int32_t{11})}}));
+    EXPECT_EQ(Entries(list), (EntryList{{2, Variant(int32_t{10})}, {3, Variant(int32_t{11})}}));
     ASSERT_TRUE(list.Remove(0));
-    EXPECT_EQ(Entries(list), (std::vector<std::pair<int32_t, Variant>>{{3, Variant(int32_t{11})}}));
+    EXPECT_EQ(Entries(list), (EntryList{{3, Variant(int32_t{11})}}));
 }
 
 TEST(SlotList, RemoveFailsOnAnEmptyListOrANegativeIndexChangingNothing) {

@@ -1,5 +1,6 @@
-// A fixture for tests that write and read files: names of scratch files in
-// the test's own platform root, and the raw bytes of a file.
+// What the SlotKeeper tests share: a list's entries as plain pairs, and a
+// fixture for tests that write and read files (names of scratch files in the
+// test's own platform root, and the raw bytes of a file).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +9,24 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "slotkeeper/slot_list.h"
 
 namespace slotkeeper::testing {
 
 using Bytes = std::vector<uint8_t>;
+using EntryList = std::vector<std::pair<int32_t, host::Variant>>;
+
+// The list's entries as (type, value) pairs, read through the public members.
+inline EntryList Entries(const SlotList& list) {
+    EntryList out;
+    for (double i = 0; i < list.Count(); ++i) out.emplace_back(*list.VType(i), *list.Value(i));
+    return out;
+}
 
 class FileTest : public ::testing::Test {
   protected:
