@@ -303,10 +303,9 @@ Result<int32_t> SlotList::GetVars(const std::u16string& fileName, double varCoun
             }
         }
     } else {
-        types = types_;
         values = values_;
         for (int64_t i = 0; i < count_; ++i) {
-            Result<std::optional<Variant>> value = ReadValue(file, types[i]);
+            Result<std::optional<Variant>> value = ReadValue(file, types_[i]);
             if (!value) return value.error();
             if (*value) values[i] = std::move(**value);
         }
