@@ -81,7 +81,7 @@ class Control {
     void SetEnabled(bool enabled);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
-    // Called after the Visible property changed.
+    // Called after the Visible property or the form's visibility changed.
     virtual void VisibilityChanged() {}
     // Enabled and visible, and so are all its containers.
     bool EffectivelyEnabled() const;

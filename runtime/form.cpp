@@ -246,6 +246,7 @@ void Form::Show() {
     if (!loaded_) return;  // unloaded again by its Load handler
     visible_ = true;
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
     if (events.Activate) events.Activate();
     if (!active_) (void)SetFocusTo(NextInTabOrder(nullptr, false));
 }
@@ -253,6 +254,7 @@ void Form::Show() {
 void Form::Hide() {
     visible_ = false;
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
 }
 
 bool Form::Unload() {
@@ -265,6 +267,7 @@ bool Form::Unload() {
     loaded_ = visible_ = false;
     active_ = nullptr;
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
     return true;
 }
 
