@@ -325,6 +325,7 @@ TEST(EdgeTest, SunkenEdgeOfATextBox) {
 }
 
 TEST(ObjectTest, HandlesAreCheckedBeforeUse) {
+    Canvas canvas(2, 2);
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);
     EXPECT_EQ(GetObjectType(pen), OBJ_PEN);
     EXPECT_TRUE(DeleteObject(pen));
@@ -334,7 +335,6 @@ TEST(ObjectTest, HandlesAreCheckedBeforeUse) {
     EXPECT_EQ(CreatePen(7, 1, 0), nullptr) << "unsupported style";
     EXPECT_EQ(CreateBitmap32(0, 5), nullptr);
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
-    Canvas canvas(2, 2);
     EXPECT_EQ(SelectObject(canvas.dc(), static_cast<HGDIOBJ>(pen)), nullptr);
 }
 
