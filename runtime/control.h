@@ -83,6 +83,8 @@ class Control {
     void SetVisible(bool visible);
     // Called after the Visible property or the form's visibility changed.
     virtual void VisibilityChanged() {}
+    // Called after the Enabled property changed.
+    virtual void EnabledChanged() {}
     // Enabled and visible, and so are all its containers.
     bool EffectivelyEnabled() const;
     bool EffectivelyVisible() const;

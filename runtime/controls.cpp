@@ -965,7 +965,12 @@ Timer::Timer(Form& form, std::u16string name, int16_t index)
 Status Timer::SetInterval(int32_t ms) {
     if (ms < 0 || ms > 65535) return RunTimeError(kInvalidValue);
     interval_ = ms;
+    Parent().ArmTimer(*this);
     return {};
+}
+
+void Timer::EnabledChanged() {
+    Parent().ArmTimer(*this);
 }
 
 void Timer::Tick() {

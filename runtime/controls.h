@@ -362,9 +362,11 @@ class Timer : public Control {
     platform::Status SetInterval(int32_t ms);
     bool Running() const { return Enabled() && interval_ > 0; }
     std::function<void()> TimerEvent;
-    // One tick: raises Timer when the timer runs.
+    // One tick: raises Timer when the timer runs. The form's window calls it
+    // for each WM_TIMER of this timer while its thread pumps messages.
     void Tick();
     void Paint(platform::HDC, int, int) override {}
+    void EnabledChanged() override;
 
   private:
     int32_t interval_ = 0;
