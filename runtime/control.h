@@ -164,6 +164,12 @@ class Control {
 
   protected:
     Control(Form& form, std::u16string name, int16_t index);
+    // Stores a property's new value and asks for a repaint.
+    template <class T, class V>
+    void Assign(T& member, V&& value) {
+        member = std::forward<V>(value);
+        Refresh();
+    }
     void Raise(const std::function<void()>& handler) {
         if (handler) handler();
     }
