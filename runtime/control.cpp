@@ -2,6 +2,7 @@
 #include "runtime/control.h"
 
 #include "platform/text.h"
+#include "platform/window.h"
 
 #include "runtime/extender.h"
 #include "runtime/form.h"
@@ -42,12 +43,15 @@ bool Control::SetContainer(Control* container) {
 
 void Control::SetEnabled(bool enabled) {
     enabled_ = enabled;
+    if (hwnd_) platform::EnableWindow(hwnd_, enabled);
+    EnabledChanged();
     if (!enabled && HasFocus()) (void)form_.SetFocusTo(form_.NextInTabOrder(this, false));
     Refresh();
 }
 
 void Control::SetVisible(bool visible) {
     visible_ = visible;
+    if (hwnd_) platform::ShowWindow(hwnd_, visible ? platform::SW_SHOW : platform::SW_HIDE);
     VisibilityChanged();
     if (!visible && HasFocus()) (void)form_.SetFocusTo(form_.NextInTabOrder(this, false));
     Refresh();
@@ -72,6 +76,10 @@ void Control::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
     top_ = top;
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
+    if (hwnd_) {
+        RECT r = PixelRect();
+        MoveWindow(hwnd_, r.left, r.top, r.Width(), r.Height(), false);
+    }
     Refresh();
 }
 

@@ -81,8 +81,10 @@ class Control {
     void SetEnabled(bool enabled);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
-    // Called after the Visible property changed.
+    // Called after the Visible property or the form's visibility changed.
     virtual void VisibilityChanged() {}
+    // Called after the Enabled property changed.
+    virtual void EnabledChanged() {}
     // Enabled and visible, and so are all its containers.
     bool EffectivelyEnabled() const;
     bool EffectivelyVisible() const;
@@ -162,6 +164,12 @@ class Control {
 
   protected:
     Control(Form& form, std::u16string name, int16_t index);
+    // Stores a property's new value and asks for a repaint.
+    template <class T, class V>
+    void Assign(T& member, V&& value) {
+        member = std::forward<V>(value);
+        Refresh();
+    }
     void Raise(const std::function<void()>& handler) {
         if (handler) handler();
     }

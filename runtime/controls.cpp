@@ -52,24 +52,38 @@ void GlyphCaption(HDC dc, std::u16string_view caption, int left, int width, int 
 
 }  // namespace
 
+// ---- CaptionedButton ----
+
+void CaptionedButton::SetCaption(std::u16string caption) {
+    Assign(caption_, std::move(caption));
+}
+
+bool CaptionedButton::OnKey(int16_t keyCode, int16_t) {
+    if (keyCode != vbKeySpace) return false;
+    OnClick();
+    return true;
+}
+
+char16_t CaptionedButton::AccessKey() const {
+    return MnemonicOf(caption_);
+}
+
+void CaptionedButton::OnAccessKey(char16_t) {
+    if (CanFocus()) (void)Parent().SetFocusTo(this);
+    OnClick();
+}
+
 // ---- CommandButton ----
 
 CommandButton::CommandButton(Form& form, std::u16string name, int16_t index)
-    : Control(form, std::move(name), index) {}
-
-void CommandButton::SetCaption(std::u16string caption) {
-    caption_ = std::move(caption);
-    Refresh();
-}
+    : CaptionedButton(form, std::move(name), index) {}
 
 void CommandButton::SetStyle(int16_t style) {
-    style_ = style == 1 ? 1 : 0;
-    Refresh();
+    Assign(style_, style == 1 ? 1 : 0);
 }
 
 void CommandButton::SetPicture(std::shared_ptr<runtime::Picture> picture) {
-    picture_ = std::move(picture);
-    Refresh();
+    Assign(picture_, std::move(picture));
 }
 
 void CommandButton::SetDefault(bool value) {
@@ -105,21 +119,6 @@ void CommandButton::OnClick() {
     Raise(events.Click);
 }
 
-bool CommandButton::OnKey(int16_t keyCode, int16_t) {
-    if (keyCode != vbKeySpace) return false;
-    OnClick();
-    return true;
-}
-
-char16_t CommandButton::AccessKey() const {
-    return MnemonicOf(caption_);
-}
-
-void CommandButton::OnAccessKey(char16_t) {
-    if (CanFocus()) (void)Parent().SetFocusTo(this);
-    OnClick();
-}
-
 void CommandButton::Paint(HDC dc, int width, int height) {
     BeginPaint(dc, width, height, false);
     Control* active = Parent().ActiveControl();
@@ -130,7 +129,7 @@ void CommandButton::Paint(HDC dc, int width, int height) {
     if (value_) face = OffsetRect(face, 1, 1);
     RECT text = face;
     if (style_ == 1 && picture_) {
-        int lineHeight = caption_.empty() ? 0 : LineHeight();
+        int lineHeight = Caption().empty() ? 0 : LineHeight();
         int pw = picture_->PixelWidth(), ph = picture_->PixelHeight();
         int room = face.Height() - lineHeight;
         int x = face.left + (face.Width() - pw) / 2, y = face.top + std::max(0, (room - ph) / 2);
@@ -138,7 +137,8 @@ void CommandButton::Paint(HDC dc, int width, int height) {
         text.top = face.bottom - lineHeight - 1;
     }
     Ink(dc, ForeColor());
-    classic::Text(dc, caption_, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, EffectivelyEnabled());
+    classic::Text(dc, Caption(), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                  EffectivelyEnabled());
     if (HasFocus()) {
         int inset = height >= 23 ? 4 : 3;
         DrawFocusRect(dc, RECT{inset, inset, width - inset, height - inset});
@@ -153,30 +153,25 @@ Label::Label(Form& form, std::u16string name, int16_t index)
 }
 
 void Label::SetCaption(std::u16string caption) {
-    caption_ = std::move(caption);
+    Assign(caption_, std::move(caption));
     Fit();
-    Refresh();
 }
 
 void Label::SetAlignment(int16_t alignment) {
-    alignment_ = alignment;
-    Refresh();
+    Assign(alignment_, alignment);
 }
 
 void Label::SetBorderStyle(int16_t style) {
-    borderStyle_ = style;
+    Assign(borderStyle_, style);
     Fit();
-    Refresh();
 }
 
 void Label::SetBackStyle(int16_t style) {
-    backStyle_ = style;
-    Refresh();
+    Assign(backStyle_, style);
 }
 
 void Label::SetUseMnemonic(bool value) {
-    useMnemonic_ = value;
-    Refresh();
+    Assign(useMnemonic_, value);
 }
 
 void Label::SetAutoSize(bool value) {
@@ -232,8 +227,7 @@ void TextBox::SetText(std::u16string text) {
 }
 
 void TextBox::SetMultiLine(bool value) {
-    multiLine_ = value;
-    Refresh();
+    Assign(multiLine_, value);
 }
 
 void TextBox::SetMaxLength(int32_t value) {
@@ -241,23 +235,19 @@ void TextBox::SetMaxLength(int32_t value) {
 }
 
 void TextBox::SetPasswordChar(char16_t c) {
-    passwordChar_ = c;
-    Refresh();
+    Assign(passwordChar_, c);
 }
 
 void TextBox::SetAlignment(int16_t alignment) {
-    alignment_ = alignment;
-    Refresh();
+    Assign(alignment_, alignment);
 }
 
 void TextBox::SetBorderStyle(int16_t style) {
-    borderStyle_ = style;
-    Refresh();
+    Assign(borderStyle_, style);
 }
 
 void TextBox::SetScrollBars(int16_t value) {
-    scrollBars_ = value;
-    Refresh();
+    Assign(scrollBars_, value);
 }
 
 void TextBox::SetSelStart(int32_t start) {
@@ -267,8 +257,7 @@ void TextBox::SetSelStart(int32_t start) {
 }
 
 void TextBox::SetSelLength(int32_t length) {
-    selLength_ = std::clamp<int32_t>(length, 0, int32_t(text_.size()) - selStart_);
-    Refresh();
+    Assign(selLength_, std::clamp<int32_t>(length, 0, int32_t(text_.size()) - selStart_));
 }
 
 std::u16string TextBox::SelText() const {
@@ -446,6 +435,38 @@ Status ListControl::SetListIndex(int32_t index) {
     return {};
 }
 
+bool ListControl::MoveByKey(int16_t keyCode, int32_t rows) {
+    int32_t count = ListCount();
+    if (count == 0) return false;
+    int32_t at = std::max(listIndex_, 0);
+    bool none = listIndex_ < 0;
+    int32_t next;
+    switch (keyCode) {
+        case vbKeyUp:
+            next = none ? 0 : at - 1;
+            break;
+        case vbKeyDown:
+            next = none ? 0 : at + 1;
+            break;
+        case vbKeyHome:
+            next = 0;
+            break;
+        case vbKeyEnd:
+            next = count - 1;
+            break;
+        case vbKeyPageUp:
+            next = at - (rows - 1);
+            break;
+        case vbKeyPageDown:
+            next = at + (rows - 1);
+            break;
+        default:
+            return false;
+    }
+    (void)SetListIndex(std::clamp(next, 0, count - 1));
+    return true;
+}
+
 int32_t ListControl::FindString(std::u16string_view prefix, int32_t start) const {
     int32_t count = ListCount();
     if (prefix.empty() || count == 0) return -1;
@@ -490,34 +511,7 @@ Status ListBox::ClickItem(int32_t index) {
 }
 
 bool ListBox::OnKey(int16_t keyCode, int16_t) {
-    int32_t count = ListCount();
-    if (count == 0) return false;
-    int32_t rows = VisibleRows(), at = std::max(listIndex_, 0);
-    int32_t next;
-    switch (keyCode) {
-        case vbKeyUp:
-            next = listIndex_ < 0 ? 0 : at - 1;
-            break;
-        case vbKeyDown:
-            next = listIndex_ < 0 ? 0 : at + 1;
-            break;
-        case vbKeyHome:
-            next = 0;
-            break;
-        case vbKeyEnd:
-            next = count - 1;
-            break;
-        case vbKeyPageUp:
-            next = at - (rows - 1);
-            break;
-        case vbKeyPageDown:
-            next = at + (rows - 1);
-            break;
-        default:
-            return false;
-    }
-    (void)SetListIndex(std::clamp(next, 0, count - 1));
-    return true;
+    return MoveByKey(keyCode, VisibleRows());
 }
 
 void ListBox::Paint(HDC dc, int width, int height) {
@@ -554,8 +548,7 @@ ComboBox::ComboBox(Form& form, std::u16string name, int16_t index)
     : ListControl(form, std::move(name), index) {}
 
 void ComboBox::SetStyle(int16_t style) {
-    style_ = std::clamp<int16_t>(style, 0, 2);
-    Refresh();
+    Assign(style_, std::clamp<int16_t>(style, 0, 2));
 }
 
 Status ComboBox::SetText(std::u16string text) {
@@ -579,27 +572,7 @@ void ComboBox::SelectionChanged() {
 }
 
 bool ComboBox::OnKey(int16_t keyCode, int16_t) {
-    int32_t count = ListCount();
-    if (count == 0) return false;
-    int32_t next;
-    switch (keyCode) {
-        case vbKeyUp:
-            next = std::max(0, listIndex_ - 1);
-            break;
-        case vbKeyDown:
-            next = std::min(count - 1, listIndex_ + 1);
-            break;
-        case vbKeyHome:
-            next = 0;
-            break;
-        case vbKeyEnd:
-            next = count - 1;
-            break;
-        default:
-            return false;
-    }
-    (void)SetListIndex(next);
-    return true;
+    return MoveByKey(keyCode, kDroppedRows);
 }
 
 void ComboBox::OnChar(char16_t c) {
@@ -666,12 +639,7 @@ void ComboBox::Paint(HDC dc, int width, int height) {
 // ---- CheckBox ----
 
 CheckBox::CheckBox(Form& form, std::u16string name, int16_t index)
-    : Control(form, std::move(name), index) {}
-
-void CheckBox::SetCaption(std::u16string caption) {
-    caption_ = std::move(caption);
-    Refresh();
-}
+    : CaptionedButton(form, std::move(name), index) {}
 
 Status CheckBox::SetValue(int16_t value) {
     if (value < 0 || value > 2) return RunTimeError(kInvalidValue);
@@ -683,27 +651,11 @@ Status CheckBox::SetValue(int16_t value) {
 }
 
 void CheckBox::SetAlignment(int16_t alignment) {
-    alignment_ = alignment;
-    Refresh();
+    Assign(alignment_, alignment);
 }
 
 void CheckBox::OnClick() {
     (void)SetValue(value_ == 1 ? 0 : 1);
-}
-
-bool CheckBox::OnKey(int16_t keyCode, int16_t) {
-    if (keyCode != vbKeySpace) return false;
-    OnClick();
-    return true;
-}
-
-char16_t CheckBox::AccessKey() const {
-    return MnemonicOf(caption_);
-}
-
-void CheckBox::OnAccessKey(char16_t) {
-    if (CanFocus()) (void)Parent().SetFocusTo(this);
-    OnClick();
 }
 
 void CheckBox::Paint(HDC dc, int width, int height) {
@@ -713,19 +665,14 @@ void CheckBox::Paint(HDC dc, int width, int height) {
     classic::CheckGlyph(dc, boxX, (height - 13) / 2, value_, enabled);
     int left = alignment_ == 1 ? 0 : 17, right = alignment_ == 1 ? width - 17 : width;
     Ink(dc, ForeColor());
-    int textHeight = MeasureText(caption_, DT_WORDBREAK, right - left).cy;
-    GlyphCaption(dc, caption_, left, right, height, enabled, HasFocus(), textHeight);
+    int textHeight = MeasureText(Caption(), DT_WORDBREAK, right - left).cy;
+    GlyphCaption(dc, Caption(), left, right, height, enabled, HasFocus(), textHeight);
 }
 
 // ---- OptionButton ----
 
 OptionButton::OptionButton(Form& form, std::u16string name, int16_t index)
-    : Control(form, std::move(name), index) {}
-
-void OptionButton::SetCaption(std::u16string caption) {
-    caption_ = std::move(caption);
-    Refresh();
-}
+    : CaptionedButton(form, std::move(name), index) {}
 
 void OptionButton::SetValue(bool value) {
     if (value) {
@@ -750,11 +697,8 @@ void OptionButton::OnClick() {
     SetValue(true);
 }
 
-bool OptionButton::OnKey(int16_t keyCode, int16_t) {
-    if (keyCode == vbKeySpace) {
-        SetValue(true);
-        return true;
-    }
+bool OptionButton::OnKey(int16_t keyCode, int16_t shift) {
+    if (keyCode == vbKeySpace) return CaptionedButton::OnKey(keyCode, shift);
     bool forward = keyCode == vbKeyDown || keyCode == vbKeyRight;
     bool backward = keyCode == vbKeyUp || keyCode == vbKeyLeft;
     if (!forward && !backward) return false;
@@ -773,22 +717,13 @@ bool OptionButton::OnKey(int16_t keyCode, int16_t) {
     return true;
 }
 
-char16_t OptionButton::AccessKey() const {
-    return MnemonicOf(caption_);
-}
-
-void OptionButton::OnAccessKey(char16_t) {
-    if (CanFocus()) (void)Parent().SetFocusTo(this);
-    OnClick();
-}
-
 void OptionButton::Paint(HDC dc, int width, int height) {
     BeginPaint(dc, width, height, true);
     bool enabled = EffectivelyEnabled();
     classic::OptionGlyph(dc, 0, (height - 12) / 2, value_, enabled);
     Ink(dc, ForeColor());
-    int textHeight = MeasureText(caption_, DT_WORDBREAK, width - 16).cy;
-    GlyphCaption(dc, caption_, 16, width, height, enabled, HasFocus(), textHeight);
+    int textHeight = MeasureText(Caption(), DT_WORDBREAK, width - 16).cy;
+    GlyphCaption(dc, Caption(), 16, width, height, enabled, HasFocus(), textHeight);
 }
 
 // ---- Frame ----
@@ -799,8 +734,7 @@ Frame::Frame(Form& form, std::u16string name, int16_t index)
 }
 
 void Frame::SetCaption(std::u16string caption) {
-    caption_ = std::move(caption);
-    Refresh();
+    Assign(caption_, std::move(caption));
 }
 
 char16_t Frame::AccessKey() const {
@@ -826,9 +760,8 @@ PictureBox::PictureBox(Form& form, std::u16string name, int16_t index)
     : Control(form, std::move(name), index) {}
 
 void PictureBox::SetPicture(std::shared_ptr<runtime::Picture> picture) {
-    picture_ = std::move(picture);
+    Assign(picture_, std::move(picture));
     Fit();
-    Refresh();
 }
 
 void PictureBox::SetAutoSize(bool value) {
@@ -837,9 +770,8 @@ void PictureBox::SetAutoSize(bool value) {
 }
 
 void PictureBox::SetBorderStyle(int16_t style) {
-    borderStyle_ = style;
+    Assign(borderStyle_, style);
     Fit();
-    Refresh();
 }
 
 void PictureBox::Fit() {
@@ -871,21 +803,18 @@ Image::Image(Form& form, std::u16string name, int16_t index)
 }
 
 void Image::SetPicture(std::shared_ptr<runtime::Picture> picture) {
-    picture_ = std::move(picture);
+    Assign(picture_, std::move(picture));
     Fit();
-    Refresh();
 }
 
 void Image::SetStretch(bool value) {
-    stretch_ = value;
+    Assign(stretch_, value);
     Fit();
-    Refresh();
 }
 
 void Image::SetBorderStyle(int16_t style) {
-    borderStyle_ = style;
+    Assign(borderStyle_, style);
     Fit();
-    Refresh();
 }
 
 void Image::Fit() {
@@ -965,7 +894,12 @@ Timer::Timer(Form& form, std::u16string name, int16_t index)
 Status Timer::SetInterval(int32_t ms) {
     if (ms < 0 || ms > 65535) return RunTimeError(kInvalidValue);
     interval_ = ms;
+    Parent().ArmTimer(*this);
     return {};
+}
+
+void Timer::EnabledChanged() {
+    Parent().ArmTimer(*this);
 }
 
 void Timer::Tick() {

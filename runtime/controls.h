@@ -15,12 +15,28 @@
 
 namespace runtime {
 
-class CommandButton : public Control {
+// What the buttons share: a caption whose "&" marks the access key, the
+// focus, Space as a click, and the access key as focus and click.
+class CaptionedButton : public Control {
+  public:
+    const std::u16string& Caption() const { return caption_; }
+    void SetCaption(std::u16string caption);
+    bool Focusable() const override { return true; }
+    bool OnKey(int16_t keyCode, int16_t shift) override;
+    char16_t AccessKey() const override;
+    void OnAccessKey(char16_t key) override;
+
+  protected:
+    using Control::Control;
+
+  private:
+    std::u16string caption_;
+};
+
+class CommandButton : public CaptionedButton {
   public:
     CommandButton(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "CommandButton"; }
-    const std::u16string& Caption() const { return caption_; }
-    void SetCaption(std::u16string caption);
     // 0 standard, 1 graphical (shows Picture above the caption).
     int16_t Style() const { return style_; }
     void SetStyle(int16_t style);
@@ -36,15 +52,10 @@ class CommandButton : public Control {
     void SetValue(bool value);
 
     void Paint(platform::HDC dc, int width, int height) override;
-    bool Focusable() const override { return true; }
     void OnClick() override;
-    bool OnKey(int16_t keyCode, int16_t shift) override;
-    char16_t AccessKey() const override;
-    void OnAccessKey(char16_t key) override;
     bool WantsReturn() const override { return true; }
 
   private:
-    std::u16string caption_;
     int16_t style_ = 0;
     std::shared_ptr<runtime::Picture> picture_;
     bool default_ = false, cancel_ = false, value_ = false;
@@ -158,6 +169,10 @@ class ListControl : public Control {
   protected:
     ListControl(Form& form, std::u16string name, int16_t index);
     virtual void SelectionChanged() {}
+    // The arrow, Home, End and page keys move the selection (`rows` items a
+    // page); false for other keys or an empty list.
+    bool MoveByKey(int16_t keyCode, int32_t rows);
+    static constexpr int32_t kDroppedRows = 8;  // items a dropped combo list shows
     std::vector<std::u16string> items_;
     std::vector<int32_t> data_;
     int32_t listIndex_ = -1, newIndex_ = -1;
@@ -209,12 +224,10 @@ class ComboBox : public ListControl {
     std::u16string text_;
 };
 
-class CheckBox : public Control {
+class CheckBox : public CaptionedButton {
   public:
     CheckBox(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "CheckBox"; }
-    const std::u16string& Caption() const { return caption_; }
-    void SetCaption(std::u16string caption);
     int16_t Value() const { return value_; }  // 0 unchecked, 1 checked, 2 grayed
     // A change raises Click; error 380 "Invalid property value" outside 0 to 2.
     platform::Status SetValue(int16_t value);
@@ -222,37 +235,26 @@ class CheckBox : public Control {
     void SetAlignment(int16_t alignment);
 
     void Paint(platform::HDC dc, int width, int height) override;
-    bool Focusable() const override { return true; }
     void OnClick() override;
-    bool OnKey(int16_t keyCode, int16_t shift) override;
-    char16_t AccessKey() const override;
-    void OnAccessKey(char16_t key) override;
 
   private:
-    std::u16string caption_;
     int16_t value_ = 0, alignment_ = 0;
 };
 
-class OptionButton : public Control {
+class OptionButton : public CaptionedButton {
   public:
     OptionButton(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "OptionButton"; }
-    const std::u16string& Caption() const { return caption_; }
-    void SetCaption(std::u16string caption);
     bool Value() const { return value_; }
     // True clears the other option buttons of the same container and raises
     // Click.
     void SetValue(bool value);
 
     void Paint(platform::HDC dc, int width, int height) override;
-    bool Focusable() const override { return true; }
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
-    char16_t AccessKey() const override;
-    void OnAccessKey(char16_t key) override;
 
   private:
-    std::u16string caption_;
     bool value_ = false;
 };
 
@@ -362,9 +364,11 @@ class Timer : public Control {
     platform::Status SetInterval(int32_t ms);
     bool Running() const { return Enabled() && interval_ > 0; }
     std::function<void()> TimerEvent;
-    // One tick: raises Timer when the timer runs.
+    // One tick: raises Timer when the timer runs. The form's window calls it
+    // for each WM_TIMER of this timer while its thread pumps messages.
     void Tick();
     void Paint(platform::HDC, int, int) override {}
+    void EnabledChanged() override;
 
   private:
     int32_t interval_ = 0;

@@ -79,6 +79,13 @@ Dialog::Dialog(const DialogTemplate& description) : form_(u"Dialog") {
                 control = combo;
                 break;
             }
+            case DialogItemKind::List: {
+                auto* list = *form_.Add<ListBox>(name);
+                list->SetSorted(item.sorted);
+                list->events.Click = [this, id = item.id] { Notify(id, LBN_SELCHANGE); };
+                control = list;
+                break;
+            }
             case DialogItemKind::GroupBox: {
                 auto* frame = *form_.Add<Frame>(name);
                 frame->SetCaption(item.caption);
@@ -170,8 +177,12 @@ ComboBox* Dialog::Combo(int id) const {
     return dynamic_cast<ComboBox*>(Item(id));
 }
 
+ListBox* Dialog::List(int id) const {
+    return dynamic_cast<ListBox*>(Item(id));
+}
+
 void Dialog::FillCombo(int id, const std::vector<std::u16string>& items) {
-    ComboBox* combo = Combo(id);
+    auto* combo = dynamic_cast<ListControl*>(Item(id));
     if (!combo) return;
     quiet_ = true;
     combo->Clear();
@@ -180,7 +191,7 @@ void Dialog::FillCombo(int id, const std::vector<std::u16string>& items) {
 }
 
 void Dialog::SelectComboItem(int id, int32_t index) {
-    ComboBox* combo = Combo(id);
+    auto* combo = dynamic_cast<ListControl*>(Item(id));
     if (!combo) return;
     quiet_ = true;
     (void)combo->SetListIndex(index >= -1 && index < combo->ListCount() ? index : -1);

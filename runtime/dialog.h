@@ -21,7 +21,7 @@
 
 namespace runtime {
 
-enum class DialogItemKind { Label, Edit, CheckBox, DropDownCombo, GroupBox, Button };
+enum class DialogItemKind { Label, Edit, CheckBox, DropDownCombo, GroupBox, Button, List };
 
 struct DialogItem {
     int id = -1;  // -1 for items that are never addressed (labels, group boxes)
@@ -39,7 +39,7 @@ struct DialogTemplate {
 };
 
 // Notification codes a dialog reports for its items.
-inline constexpr int BN_CLICKED = 0, EN_CHANGE = 0x300, CBN_SELENDOK = 9;
+inline constexpr int BN_CLICKED = 0, LBN_SELCHANGE = 1, EN_CHANGE = 0x300, CBN_SELENDOK = 9;
 
 class Dialog {
   public:
@@ -68,7 +68,9 @@ class Dialog {
     bool IsChecked(int id) const;
     void Check(int id, bool checked);
     ComboBox* Combo(int id) const;
-    // Replaces a combo box's items, and selects one (-1: none).
+    ListBox* List(int id) const;
+    // Replaces the items of a combo box or list box, and selects one (-1:
+    // none, as is any index outside the list).
     void FillCombo(int id, const std::vector<std::u16string>& items);
     void SelectComboItem(int id, int32_t index);
     void EnableItem(int id, bool enabled);

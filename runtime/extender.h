@@ -1,7 +1,7 @@
 // The automation face of every control on a form (its extender): the
 // properties the container gives each control whatever its kind (Name,
-// Index, Tag, Enabled, Visible, Left, Top, Width, Height, TabIndex, TabStop,
-// hWnd) and the SetFocus method, callable by name through IDispatch. For a
+// Index, Tag, Enabled, Visible, Left, Top, Width, Height, TabIndex, TabStop)
+// and the SetFocus method, callable by name through IDispatch. For a
 // hosted component control, every other name is passed on to the component
 // itself, so a caller sees one object with both sets of members.
 //

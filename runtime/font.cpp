@@ -67,8 +67,7 @@ void Font::Changed() {
 }
 
 void Font::SetName(std::u16string name) {
-    name_ = std::move(name);
-    Changed();
+    Store(name_, std::move(name));
 }
 
 host::Status Font::SetSize(double points) {
@@ -83,28 +82,23 @@ void Font::SetBold(bool bold) {
 }
 
 void Font::SetWeight(int16_t weight) {
-    weight_ = weight;
-    Changed();
+    Store(weight_, weight);
 }
 
 void Font::SetItalic(bool italic) {
-    italic_ = italic;
-    Changed();
+    Store(italic_, italic);
 }
 
 void Font::SetUnderline(bool underline) {
-    underline_ = underline;
-    Changed();
+    Store(underline_, underline);
 }
 
 void Font::SetStrikethrough(bool strikethrough) {
-    strikethrough_ = strikethrough;
-    Changed();
+    Store(strikethrough_, strikethrough);
 }
 
 void Font::SetCharset(int16_t charset) {
-    charset_ = charset;
-    Changed();
+    Store(charset_, charset);
 }
 
 LOGFONT Font::Description() const {

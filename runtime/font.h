@@ -68,6 +68,12 @@ class Font : public host::DispatchObject<Font, host::IPersistPropertyBag> {
 
   private:
     void Changed();
+    // Stores a property and drops the drawing font made from the old value.
+    template <class T, class V>
+    void Store(T& member, V&& value) {
+        member = std::forward<V>(value);
+        Changed();
+    }
     std::u16string name_ = u"MS Sans Serif";
     double size_ = 8.25;
     int16_t weight_ = platform::FW_NORMAL;

@@ -42,6 +42,32 @@ bool TabSkips(const Control* c, const std::vector<std::unique_ptr<Control>>& all
     return false;
 }
 
+constexpr char16_t kFormClass[] = u"DeskRuntimeForm";
+constexpr char16_t kControlClass[] = u"DeskRuntimeControl";
+
+LRESULT ControlProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterClasses(WNDPROC formProc) {
+    static std::once_flag once;
+    std::call_once(once, [formProc] {
+        WNDCLASSW form;
+        form.lpfnWndProc = formProc;
+        form.lpszClassName = kFormClass;
+        RegisterClassW(&form);
+        WNDCLASSW control;
+        control.lpfnWndProc = ControlProc;
+        control.lpszClassName = kControlClass;
+        RegisterClassW(&control);
+    });
+}
+
+// A timer control's window timer is known by the control's address.
+uintptr_t TimerId(const Timer& timer) {
+    return reinterpret_cast<uintptr_t>(&timer);
+}
+
 // The glyphs of the caption buttons: a cross, a bar, a box.
 void CloseGlyph(HDC dc, const RECT& face) {
     int x = face.left + (face.Width() - 8) / 2, y = face.top + (face.Height() - 7) / 2;
@@ -91,12 +117,14 @@ PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
 Form::Form(std::u16string name) : name_(std::move(name)), caption_(name_), font_(DefaultFont()) {}
 
 Form::~Form() {
+    DestroyWindows();
     controls_.clear();
     if (bitmap_) DeleteObject(bitmap_);
 }
 
 void Form::SetCaption(std::u16string caption) {
     caption_ = std::move(caption);
+    if (hwnd_) SetWindowTextW(hwnd_, caption_.c_str());
     Invalidate();
 }
 
@@ -177,6 +205,7 @@ void Form::Adopt(std::unique_ptr<Control> control, Control* container) {
     control->tabIndex_ = int16_t(tabOrder_.size());
     tabOrder_.push_back(control.get());
     controls_.push_back(std::move(control));
+    CreateControlWindow(controls_.back().get());
     Invalidate();
 }
 
@@ -191,6 +220,9 @@ Status Form::Remove(std::u16string_view name, int16_t index) {
         Control* next = NextInTabOrder(target, false);
         (void)SetFocusTo(next == target ? nullptr : next);
     }
+    if (target->hwnd_) DestroyWindow(target->hwnd_);
+    if (auto* timer = dynamic_cast<Timer*>(target); timer && hwnd_)
+        KillTimer(hwnd_, TimerId(*timer));
     tabOrder_.erase(std::find(tabOrder_.begin(), tabOrder_.end(), target));
     for (size_t i = 0; i < tabOrder_.size(); ++i) tabOrder_[i]->tabIndex_ = int16_t(i);
     controls_.erase(std::find_if(controls_.begin(), controls_.end(),
@@ -238,6 +270,7 @@ void Form::MoveTabIndex(Control* control, int16_t index) {
 void Form::Load() {
     if (loaded_) return;
     loaded_ = true;
+    CreateWindows();
     if (events.Load) events.Load();
 }
 
@@ -245,14 +278,18 @@ void Form::Show() {
     Load();
     if (!loaded_) return;  // unloaded again by its Load handler
     visible_ = true;
+    if (hwnd_) ShowWindow(hwnd_, SW_SHOW);
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
     if (events.Activate) events.Activate();
     if (!active_) (void)SetFocusTo(NextInTabOrder(nullptr, false));
 }
 
 void Form::Hide() {
     visible_ = false;
+    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
 }
 
 bool Form::Unload() {
@@ -264,7 +301,9 @@ bool Form::Unload() {
     if (cancel) return false;
     loaded_ = visible_ = false;
     active_ = nullptr;
+    DestroyWindows();
     Invalidate();
+    for (const auto& c : controls_) c->VisibilityChanged();
     return true;
 }
 
@@ -274,6 +313,7 @@ Status Form::SetFocusTo(Control* control) {
     }
     if (control == active_) return {};
     Control* old = std::exchange(active_, control);
+    if (control && control->hwnd_) platform::SetFocus(control->hwnd_);
     Invalidate();
     if (old && old->events.LostFocus) old->events.LostFocus();
     if (control && control->events.GotFocus) control->events.GotFocus();
@@ -397,6 +437,64 @@ void Form::PopupMenu(Menu& menu) {
     }
     Menu* chosen = chooser ? chooser(menu) : nullptr;
     if (chosen && chosen->Enabled() && chosen->Visible() && chosen->Click) chosen->Click();
+}
+
+LRESULT Form::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtr(window, GWLP_USERDATA));
+    if (form && message == WM_TIMER) {
+        for (const auto& c : form->controls_) {
+            auto* timer = dynamic_cast<Timer*>(c.get());
+            if (timer && TimerId(*timer) == uintptr_t(wParam)) {
+                timer->Tick();
+                break;
+            }
+        }
+        return 0;
+    }
+    if (form && message == WM_CLOSE) {
+        form->Unload();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Form::CreateWindows() {
+    if (hwnd_) return;
+    RegisterClasses(&Form::WindowProc);
+    hwnd_ = CreateWindowExW(0, kFormClass, caption_.c_str(), WS_OVERLAPPED, Screen::PixelsX(left_),
+                            Screen::PixelsY(top_), Screen::PixelsX(Width()),
+                            Screen::PixelsY(Height()), nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd_) return;
+    SetWindowLongPtr(hwnd_, GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
+    for (const auto& c : controls_) CreateControlWindow(c.get());
+}
+
+void Form::CreateControlWindow(Control* control) {
+    if (!hwnd_ || control->hwnd_) return;
+    RECT r = control->PixelRect();
+    uint32_t style =
+        WS_CHILD | (control->Visible() ? WS_VISIBLE : 0) | (control->Enabled() ? 0 : WS_DISABLED);
+    control->hwnd_ =
+        CreateWindowExW(0, kControlClass, control->Name().c_str(), style, r.left, r.top, r.Width(),
+                        r.Height(), hwnd_, nullptr, nullptr, nullptr);
+    if (auto* timer = dynamic_cast<Timer*>(control)) ArmTimer(*timer);
+}
+
+void Form::DestroyWindows() {
+    if (!hwnd_) return;
+    SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);  // the controls' windows and every timer with it
+    hwnd_ = nullptr;
+    for (const auto& c : controls_) c->hwnd_ = nullptr;
+}
+
+void Form::ArmTimer(Timer& timer) {
+    if (!hwnd_) return;
+    if (timer.Running()) {
+        SetTimer(hwnd_, TimerId(timer), uint32_t(timer.Interval()), nullptr);
+    } else {
+        KillTimer(hwnd_, TimerId(timer));
+    }
 }
 
 POINT Form::ClientOriginPixels() const {

@@ -21,11 +21,14 @@
 
 #include "platform/gfx/gdi.h"
 #include "platform/result.h"
+#include "platform/window.h"
 #include "runtime/control.h"
 
 namespace runtime {
 
 // A menu: a caption with items; a popup menu shows the items of one.
+class Timer;
+
 class Menu {
   public:
     explicit Menu(std::u16string name, std::u16string caption = u"")
@@ -183,6 +186,9 @@ class Form {
     platform::Status SaveAsPng(const std::string& path);
     // Marks the picture as out of date (controls call it when they change).
     void Invalidate() { dirty_ = true; }
+    // Starts, restarts or stops the window timer of a timer control to match
+    // its Interval and Enabled (nothing while the form has no window).
+    void ArmTimer(Timer& timer);
 
     FormEvents events;
 
@@ -194,6 +200,11 @@ class Form {
     void MoveTabIndex(Control* control, int16_t index);
     void PaintTree(platform::HDC dc, Control* container, platform::POINT origin,
                    const platform::RECT& clip);
+    void CreateWindows();
+    void CreateControlWindow(Control* control);
+    void DestroyWindows();
+    static platform::LRESULT WindowProc(platform::HWND window, uint32_t message,
+                                        platform::WPARAM wParam, platform::LPARAM lParam);
     int FrameWidth() const;
     int CaptionHeight() const;
 

@@ -85,7 +85,7 @@ host::Status HostedControl::Attach(host::IUnknown* component) {
     input_ = object.As<IControlInput>();
     control_->SetSite(site_.get());
     control_->Resize(Width(), Height());
-    control_->Show(EffectivelyVisible());
+    VisibilityChanged();
     Refresh();
     return {};
 }
@@ -114,7 +114,7 @@ void HostedControl::Move(int32_t left, int32_t top, int32_t width, int32_t heigh
 }
 
 void HostedControl::VisibilityChanged() {
-    if (control_) control_->Show(EffectivelyVisible());
+    if (control_) control_->Show(EffectivelyVisible() && Parent().Visible());
 }
 
 void HostedControl::AmbientChanged(host::DISPID id) {

@@ -307,7 +307,12 @@ bool Polyline(HDC dc, const POINT* points, int count) {
     return true;
 }
 
-bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
+namespace {
+
+// The pen-outlined shapes: `rowsOf` gives the shape's rows in the box, which
+// the null pen shrinks by its right and bottom edges.
+template <class Rows>
+bool DrawShape(HDC dc, int left, int top, int right, int bottom, Rows rowsOf) {
     HDC__* d = Dc(dc);
     if (!d) return false;
     NormaliseBox(left, top, right, bottom);
@@ -316,35 +321,26 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
         --right;
         --bottom;
     }
-    if (right <= left || bottom <= top) return true;
-    painter.Shape(top, std::vector<std::pair<int, int>>(size_t(bottom - top), {left, right - 1}));
+    painter.Shape(top, rowsOf(left, top, right, bottom));
     return true;
+}
+
+}  // namespace
+
+bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    return DrawShape(dc, left, top, right, bottom, [](int l, int t, int r, int b) {
+        return std::vector<std::pair<int, int>>(size_t(std::max(0, b - t)), {l, r - 1});
+    });
 }
 
 bool RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
-    HDC__* d = Dc(dc);
-    if (!d) return false;
-    NormaliseBox(left, top, right, bottom);
-    Painter painter(*d);
-    if (painter.penNull()) {
-        --right;
-        --bottom;
-    }
-    painter.Shape(top, RoundRectRows(left, top, right, bottom, width, height));
-    return true;
+    return DrawShape(dc, left, top, right, bottom, [&](int l, int t, int r, int b) {
+        return RoundRectRows(l, t, r, b, width, height);
+    });
 }
 
 bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    HDC__* d = Dc(dc);
-    if (!d) return false;
-    NormaliseBox(left, top, right, bottom);
-    Painter painter(*d);
-    if (painter.penNull()) {
-        --right;
-        --bottom;
-    }
-    painter.Shape(top, EllipseRows(left, top, right, bottom));
-    return true;
+    return DrawShape(dc, left, top, right, bottom, EllipseRows);
 }
 
 bool Polygon(HDC dc, const POINT* points, int count) {

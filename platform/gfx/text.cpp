@@ -179,15 +179,7 @@ const Glyph& GlyphOf(Realized& font, char32_t c) {
 // Text as code points (surrogate pairs joined).
 std::u32string CodePoints(std::u16string_view text) {
     std::u32string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        out += c;
-    }
+    for (size_t i = 0; i < text.size(); ++i) out += CodePointAt(text, &i);
     return out;
 }
 
@@ -345,42 +337,61 @@ Result<std::string> FontFileFor(const LOGFONT& font) {
     return file->first;
 }
 
-bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
+namespace {
+
+// Runs `use` on the device context and its font under the font lock, or
+// returns `failed` when either is missing.
+template <class R, class F>
+R WithFont(HDC dc, R failed, F use) {
     HDC__* d = LookupDc(dc);
-    if (!d || !metrics) return false;
+    if (!d) return failed;
     std::lock_guard lock(TheCache().mutex);
     Realized* font = DcFont(*d);
-    if (!font) return false;
-    *metrics = font->metrics;
-    return true;
+    if (!font) return failed;
+    return use(*d, *font);
+}
+
+int DrawTextLocked(HDC__& dc, Realized& font, std::u16string_view text, RECT* rect,
+                   unsigned format);
+
+}  // namespace
+
+bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
+    if (!metrics) return false;
+    return WithFont(dc, false, [&](HDC__&, Realized& font) {
+        *metrics = font.metrics;
+        return true;
+    });
 }
 
 bool GetTextExtentPoint32(HDC dc, std::u16string_view text, SIZE* size) {
-    HDC__* d = LookupDc(dc);
-    if (!d || !size) return false;
-    std::lock_guard lock(TheCache().mutex);
-    Realized* font = DcFont(*d);
-    if (!font) return false;
-    *size = SIZE{Width(*font, CodePoints(text)), font->metrics.tmHeight};
-    return true;
+    if (!size) return false;
+    return WithFont(dc, false, [&](HDC__&, Realized& font) {
+        *size = SIZE{Width(font, CodePoints(text)), font.metrics.tmHeight};
+        return true;
+    });
 }
 
 bool TextOut(HDC dc, int x, int y, std::u16string_view text) {
-    HDC__* d = LookupDc(dc);
-    if (!d) return false;
-    std::lock_guard lock(TheCache().mutex);
-    Realized* font = DcFont(*d);
-    if (!font) return false;
-    DrawLine(*d, *font, x, y, CodePoints(text), std::u32string::npos);
-    return true;
+    return WithFont(dc, false, [&](HDC__& d, Realized& font) {
+        DrawLine(d, font, x, y, CodePoints(text), std::u32string::npos);
+        return true;
+    });
 }
 
 int DrawText(HDC dc, std::u16string_view text, RECT* rect, unsigned format) {
-    HDC__* d = LookupDc(dc);
-    if (!d || !rect) return 0;
-    std::lock_guard lock(TheCache().mutex);
-    Realized* font = DcFont(*d);
-    if (!font) return 0;
+    if (!rect) return 0;
+    return WithFont(dc, 0, [&](HDC__& d, Realized& font) {
+        return DrawTextLocked(d, font, text, rect, format);
+    });
+}
+
+namespace {
+
+int DrawTextLocked(HDC__& dc, Realized& fontRef, std::u16string_view text, RECT* rect,
+                   unsigned format) {
+    HDC__* d = &dc;
+    Realized* font = &fontRef;
     std::u32string all = ExpandTabs(*font, CodePoints(text), format);
     int lineHeight = font->metrics.tmHeight +
                      ((format & DT_EXTERNALLEADING) ? font->metrics.tmExternalLeading : 0);
@@ -421,6 +432,8 @@ int DrawText(HDC dc, std::u16string_view text, RECT* rect, unsigned format) {
     d->state.clip = std::move(savedClip);
     return total;
 }
+
+}  // namespace
 
 char16_t MnemonicOf(std::u16string_view caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 #include "runtime/errors.h"
 #include "runtime/screen.h"
 #include "runtime/tests/golden.h"
@@ -383,6 +384,43 @@ TEST(ObjectsTest, FontsClonePicturesLoadImageListsAndTimersCheck) {
     timer.SetEnabled(false);
     timer.Tick();
     EXPECT_EQ(ticks, 1);
+}
+
+TEST(FormWindowTest, FormsHaveWindowsAndTimersTickWhileMessagesArePumped) {
+    uint64_t now = 1000;
+    platform::SetMessageClock([&] { return now; });
+    Form f;
+    auto& timer = Must(f.Add<Timer>(u"tmr"));
+    auto& button = Must(f.Add<CommandButton>(u"cmd"));
+    int ticks = 0;
+    timer.TimerEvent = [&] { ++ticks; };
+    ASSERT_TRUE(timer.SetInterval(100).ok());
+    EXPECT_EQ(f.hWnd(), nullptr) << "no window before Load";
+    f.Show();
+    ASSERT_NE(f.hWnd(), nullptr);
+    EXPECT_TRUE(platform::IsWindow(button.hWnd()));
+    EXPECT_EQ(platform::GetParent(button.hWnd()), f.hWnd());
+    EXPECT_EQ(platform::GetFocus(), button.hWnd());
+    auto advance = [&](uint64_t ms) {
+        now += ms;
+        platform::NotifyClockAdvanced();
+        platform::PumpWaitingMessages();
+    };
+    advance(100);
+    advance(100);
+    EXPECT_EQ(ticks, 2);
+    timer.SetEnabled(false);
+    advance(300);
+    EXPECT_EQ(ticks, 2);
+    timer.SetEnabled(true);
+    advance(100);
+    EXPECT_EQ(ticks, 3);
+    platform::HWND window = f.hWnd();
+    ASSERT_TRUE(f.Unload());
+    EXPECT_FALSE(platform::IsWindow(window));
+    advance(500);
+    EXPECT_EQ(ticks, 3) << "an unloaded form's timers are gone";
+    platform::SetMessageClock({});
 }
 
 TEST(ObjectsTest, ScreenMeasuresAndClipboard) {

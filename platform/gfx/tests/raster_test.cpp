@@ -325,6 +325,7 @@ TEST(EdgeTest, SunkenEdgeOfATextBox) {
 }
 
 TEST(ObjectTest, HandlesAreCheckedBeforeUse) {
+    Canvas canvas(2, 2);
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);
     EXPECT_EQ(GetObjectType(pen), OBJ_PEN);
     EXPECT_TRUE(DeleteObject(pen));
@@ -334,7 +335,6 @@ TEST(ObjectTest, HandlesAreCheckedBeforeUse) {
     EXPECT_EQ(CreatePen(7, 1, 0), nullptr) << "unsupported style";
     EXPECT_EQ(CreateBitmap32(0, 5), nullptr);
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
-    Canvas canvas(2, 2);
     EXPECT_EQ(SelectObject(canvas.dc(), static_cast<HGDIOBJ>(pen)), nullptr);
 }
 
@@ -360,6 +360,88 @@ TEST(ColorTest, TranslatesSystemColoursToTheirCurrentValue) {
     EXPECT_FALSE(OleTranslateColor(0x40000000).ok());
     EXPECT_EQ(OleTranslateColor(0x80000063).error().code, long(0x80070057));
     EXPECT_FALSE(SetSysColors({{99, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+using platform::POINT;
+
+// The box around the pixels of one colour.
+platform::RECT BoxOf(const gfxtest::Canvas& c, platform::COLORREF color) {
+    platform::RECT box{c.width(), c.height(), -1, -1};
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            if (c.At(x, y) != color) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;  // inclusive
+}
+
+// The digit cell of the seven-segment display with its default geometry:
+// thickness 3, height 23, half thickness 1, pitch 18, segment length 8
+// (rounded) or 11 (rectangular). Each segment is a polygon in one pen and
+// brush; the boxes are the ones the display's description states.
+TEST(SegmentTest, RoundedDigitAndPointCoverTheirStatedBoxes) {
+    const int R = 1, L = 8, H = 23, W = 18, x = 2, y = 2;
+    Canvas canvas(24, 28);
+    Tools tools(canvas.dc(), CreatePen(PS_SOLID, 0, kRed), CreateSolidBrush(kRed));
+    SetPolyFillMode(canvas.dc(), WINDING);
+    auto horizontal = [&](int a, int b) {
+        POINT p[] = {{a, b},     {a + R, b - R},     {a + L - R, b - R},
+                     {a + L, b}, {a + L - R, b + R}, {a + R, b + R}};
+        Polygon(canvas.dc(), p, 6);
+    };
+    auto vertical = [&](int a, int b) {
+        POINT p[] = {{a, b},     {a + R, b + R},     {a + R, b + L - R},
+                     {a, b + L}, {a - R, b + L - R}, {a - R, b + R}};
+        Polygon(canvas.dc(), p, 6);
+    };
+    horizontal(x + R + 1, y + R);
+    horizontal(x + R + 1, y + H / 2);
+    horizontal(x + R + 1, y + H - R - 1);
+    vertical(x + R, y + R + 1);
+    vertical(x + L + R + 2, y + R + 1);
+    vertical(x + R, y + H / 2 + 1);
+    vertical(x + L + R + 2, y + H / 2 + 1);
+    EXPECT_EQ(BoxOf(canvas, kRed), (platform::RECT{x, y, x + 12, y + 22}));
+    HBRUSH green = CreateSolidBrush(kGreen);
+    HPEN greenPen = CreatePen(PS_SOLID, 0, kGreen);
+    HGDIOBJ oldBrush = SelectObject(canvas.dc(), static_cast<HGDIOBJ>(green));
+    HGDIOBJ oldPen = SelectObject(canvas.dc(), static_cast<HGDIOBJ>(greenPen));
+    int px = x + W - R - 2, py = y + H - R - 1;
+    Ellipse(canvas.dc(), px - R, py - R, px + R + 1, py + R + 1);
+    EXPECT_EQ(BoxOf(canvas, kGreen), (platform::RECT{x + 14, y + 20, x + 16, y + 22}));
+    EXPECT_EQ(canvas.At(x + 14, y + 20), kWhite) << "the three-pixel circle leaves its corners";
+    SelectObject(canvas.dc(), oldBrush);
+    SelectObject(canvas.dc(), oldPen);
+    DeleteObject(green);
+    DeleteObject(greenPen);
+}
+
+TEST(SegmentTest, RectangularTopSpansElevenPixelsAndRightEdgeIsAtTwelve) {
+    const int T = 3, H = 23, W = 18, L = (H + T) / 2 - 2, x = 2, y = 2;
+    ASSERT_EQ(L, 11);
+    Canvas canvas(24, 28);
+    Tools tools(canvas.dc(), CreatePen(PS_SOLID, 0, kRed), CreateSolidBrush(kRed));
+    int a = x + 1, b = y;
+    POINT top[] = {{a, b}, {a + L - 1, b}, {a + L - T, b + T - 1}, {a + T - 1, b + T - 1}};
+    Polygon(canvas.dc(), top, 4);
+    platform::RECT box = BoxOf(canvas, kRed);
+    EXPECT_EQ(box.left, x + 1);
+    EXPECT_EQ(box.right, x + 11);
+    canvas.Clear(kWhite);
+    a = x + W - T - 3;
+    b = y + 1;
+    POINT right[] = {
+        {a, b}, {a - T + 1, b + T - 1}, {a - T + 1, b + H / 2 - T - 1}, {a, b + H / 2 - 2}};
+    Polygon(canvas.dc(), right, 4);
+    EXPECT_EQ(BoxOf(canvas, kRed).right, x + 12);
 }
 
 }  // namespace
