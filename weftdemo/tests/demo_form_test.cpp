@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,12 +34,24 @@ using host::testing::RunRegsvr32;
 
 constexpr uint32_t kWatchdogMs = 20000;
 
-int ThreadCount() {
-    int count = 0;
+// The identifiers of the process's threads.
+std::set<int> ThreadIds() {
+    std::set<int> ids;
     DIR* tasks = ::opendir("/proc/self/task");
-    while (dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
+    while (dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.') ids.insert(std::atoi(entry->d_name));
+    }
     ::closedir(tasks);
-    return count;
+    return ids;
+}
+
+// The threads that exist now and did not before.
+std::set<int> NewThreads(const std::set<int>& before) {
+    std::set<int> added;
+    for (int id : ThreadIds()) {
+        if (!before.count(id)) added.insert(id);
+    }
+    return added;
 }
 
 std::string Utf8(std::u16string_view text) {
@@ -93,7 +106,7 @@ class DemoFormTest : public ::testing::Test {
         // A sanitizer starts a helper thread of its own with the first thread
         // a process makes: let it exist before the threads are counted.
         std::thread([] {}).join();
-        threadsBefore_ = ThreadCount();
+        threadsBefore_ = ThreadIds();
         now_ = platform::GetTickCount64();
         platform::SetMessageClock([this] { return now_.load(); });
         ASSERT_EQ(RunRegsvr32(library), 0);
@@ -113,8 +126,8 @@ class DemoFormTest : public ::testing::Test {
         demo_.reset();
         platform::SetMessageClock({});
         // A worker that has just ended may still be leaving its thread.
-        EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore_; }))
-            << ThreadCount() - threadsBefore_ << " threads were left behind";
+        EXPECT_TRUE(WaitFor([&] { return NewThreads(threadsBefore_).empty(); }))
+            << NewThreads(threadsBefore_).size() << " threads were left behind";
     }
 
     template <class T = runtime::Control>
@@ -164,7 +177,7 @@ class DemoFormTest : public ::testing::Test {
     std::unique_ptr<DemoForm> demo_;
     std::vector<std::string> seen_;  // what the observer saw, on the form's thread
     std::atomic<uint64_t> now_{0};
-    int threadsBefore_ = 0;
+    std::set<int> threadsBefore_;
 };
 
 const std::vector<bool> kIdle(5, false);
