@@ -439,10 +439,13 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool wait
     for (;;) {
         int index = satisfied();
         if (index >= 0) return WAIT_OBJECT_0 + static_cast<uint32_t>(index);
-        if (milliseconds == INFINITE)
+        if (milliseconds == INFINITE) {
             g_waitCv.wait(lock);
-        else if (g_waitCv.wait_until(lock, deadline) == std::cv_status::timeout && satisfied() < 0)
-            return WAIT_TIMEOUT;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            return WAIT_TIMEOUT;  // a poll (0 ms) never sleeps, not even for timer slack
+        } else {
+            g_waitCv.wait_until(lock, deadline);
+        }
     }
 }
 
