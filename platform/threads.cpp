@@ -59,10 +59,12 @@ struct ThreadObject {
     uint32_t exitCode = STILL_ACTIVE;
 };
 
-std::mutex g_waitMutex;
-std::condition_variable g_waitCv;
-std::mutex g_liveMutex;
-std::unordered_set<ThreadObject*> g_live;  // the objects that have handles
+// Never destroyed: detached threads may still end while the process exits.
+std::mutex& g_waitMutex = *new std::mutex;
+std::condition_variable& g_waitCv = *new std::condition_variable;
+std::mutex& g_liveMutex = *new std::mutex;
+std::unordered_set<ThreadObject*>& g_live =
+    *new std::unordered_set<ThreadObject*>;  // the objects that have handles
 std::atomic<uint32_t> g_nextThreadId{4};
 
 thread_local uint32_t t_threadId = 0;
