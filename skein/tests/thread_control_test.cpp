@@ -78,6 +78,15 @@ class Recorder {
         return changed_.wait_for(lock, std::chrono::milliseconds(kWatchdogMs),
                                  [&] { return funcs_[id] >= atLeast; });
     }
+    // Waits for a ThreadDone of `id` among those after the first `from`.
+    bool WaitDoneAfter(int32_t id, size_t from) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(kWatchdogMs), [&] {
+            for (size_t i = from; i < done_.size(); ++i)
+                if (done_[i].first == id) return true;
+            return false;
+        });
+    }
     bool WaitDone(int32_t id, size_t count = 1) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(kWatchdogMs), [&] {
@@ -243,15 +252,15 @@ class SkeinFixture : public ::testing::Test {
         platform::NotifyClockAdvanced();
         platform::PumpWaitingMessages();
     }
-    // CreateThread until it gives `expected`: the collector frees an ended
+    // CreateThread (all arguments defaulted: the worker ends after one
+    // ThreadFunc) until it gives `expected`: the collector frees an ended
     // worker's identifier shortly after its ThreadDone.
-    void CreateUntil(Control& control, int32_t expected, std::vector<Variant> args = {}) {
+    void CreateUntil(Control& control, int32_t expected) {
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            int32_t id = control.Create(args);
+            size_t before = control.recorder.Done().size();
+            int32_t id = control.Create();
             if (id == expected) return;
-            size_t ended = control.recorder.DoneValuesOf(id).size();
-            control.Call(u"StopThread", {Variant(id)});
-            ASSERT_TRUE(control.recorder.WaitDone(id, ended + 1));
+            ASSERT_TRUE(control.recorder.WaitDoneAfter(id, before));
             sched_yield();
         }
         FAIL() << "identifier " << expected << " never came free";
