@@ -56,6 +56,9 @@ class Tour {
         return demo_->Form().Get<runtime::ListBox>(u"List1", column)->ListCount();
     }
     bool WaitForLines(int column, int count);
+    // Waits for the four lines that tell of a worker's switch to 10-second
+    // calls; by then the calls are armed.
+    bool WaitForSwitchToTimer(int column);
     void Picture(const std::string& name);
 
     std::ostream& out_;
@@ -145,6 +148,13 @@ bool Tour::WaitForLines(int column, int count) {
         [=, this] { return Lines(column) == count; });
 }
 
+bool Tour::WaitForSwitchToTimer(int column) {
+    return WaitFor("List1(" + std::to_string(column) + ") to tell of the switch", [=, this] {
+        auto* list = demo_->Form().Get<runtime::ListBox>(u"List1", int16_t(column));
+        return list->ListCount() == 4 && *list->List(3) == u"set to 10 sc. interval";
+    });
+}
+
 void Tour::Picture(const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++pictures_);
@@ -190,10 +200,7 @@ int Tour::Run() {
 
     Step("start a recursive worker: 1000 events, then a 10-second timer");
     Click(u"Command1", 1);
-    WaitFor("the recursive worker to switch to its timer", [this] {
-        return Lines(1) == 4 && *demo_->Form().Get<runtime::ListBox>(u"List1", 1)->List(3) ==
-                                    u"set to 10 sc. interval";
-    });
+    WaitForSwitchToTimer(1);
     Advance(10000);
     WaitForLines(1, 5);
 
@@ -252,7 +259,7 @@ int Tour::Run() {
     WaitForLines(0, 1);
     Click(u"Command3", 0);
     Click(u"Command1", 1);
-    WaitFor("the recursive worker to switch to its timer", [this] { return Lines(1) == 4; });
+    WaitForSwitchToTimer(1);
     Advance(10000);
     WaitForLines(1, 5);
     Click(u"Command1", 2);
