@@ -2,6 +2,8 @@
 #include "runtime/font.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/gfx/png.h"
 #include "platform/paths.h"
@@ -197,10 +199,58 @@ host::ComPtr<Font> DefaultFont() {
     return host::MakeObject<Font>();
 }
 
-Picture::Picture(HBITMAP bitmap) : bitmap_(bitmap) {}
+namespace {
+
+// The handles of the live pictures. `mutex` guards every member.
+struct PictureHandles {
+    std::mutex mutex;
+    std::unordered_map<int32_t, Picture*> live;
+    int32_t next = 1;
+};
+
+PictureHandles& TheHandles() {
+    static PictureHandles* h = new PictureHandles;  // pictures may outlive statics
+    return *h;
+}
+
+}  // namespace
+
+Picture::Picture(HBITMAP bitmap) : bitmap_(bitmap) {
+    PictureHandles& h = TheHandles();
+    std::lock_guard lock(h.mutex);
+    while (h.next == 0 || h.next == -1 || h.live.count(h.next)) ++h.next;
+    handle_ = h.next++;
+    h.live[handle_] = this;
+}
 
 Picture::~Picture() {
+    {
+        PictureHandles& h = TheHandles();
+        std::lock_guard lock(h.mutex);
+        h.live.erase(handle_);
+    }
     DeleteObject(bitmap_);
+}
+
+Picture* Picture::FromHandle(int32_t handle) {
+    PictureHandles& h = TheHandles();
+    std::lock_guard lock(h.mutex);
+    auto it = h.live.find(handle);
+    return it == h.live.end() ? nullptr : it->second;
+}
+
+const host::InterfaceInfo& Picture::Interface() {
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<Picture>(u"IPictureDisp",
+                                        host::Guid("{7BF80981-BF32-101A-8BBB-00AA00300CAB}"),
+                                        host::kDispatchOnly, u"Picture object")
+            .Get(u"Handle", 0, &Picture::Handle)
+            .Get(u"hPal", 2, &Picture::hPal)
+            .Get(u"Type", 3, &Picture::Type)
+            .Get(u"Width", 4, &Picture::Width)
+            .Get(u"Height", 5, &Picture::Height)
+            .Build();
+    return info;
 }
 
 int32_t Picture::PixelWidth() const {
@@ -227,11 +277,11 @@ void Picture::Render(HDC dc, const RECT& rect) const {
     DeleteDC(source);
 }
 
-Result<std::shared_ptr<Picture>> LoadPicture(const std::string& path) {
-    if (!FileExists(NativePath(path))) return Error{53, "File not found"};
+host::Result<host::ComPtr<Picture>> LoadPicture(const std::string& path) {
+    if (!FileExists(NativePath(path))) return host::RuntimeError(host::kErrFileNotFound);
     auto bitmap = LoadPng(NativePath(path));
-    if (!bitmap) return Error{481, "Invalid picture"};
-    return std::make_shared<Picture>(*bitmap);
+    if (!bitmap) return host::RuntimeError(481, u"Invalid picture");
+    return host::MakeObject<Picture>(*bitmap);
 }
 
 }  // namespace runtime

@@ -357,21 +357,35 @@ TEST(ObjectsTest, FontsClonePicturesLoadImageListsAndTimersCheck) {
     EXPECT_EQ(font->SetSize(0).error().number, host::kErrInvalidPropertyValue);
     EXPECT_EQ(font->Description().lfHeight, -13);
 
-    EXPECT_EQ(LoadPicture(platform::PlatformRoot() + "/none.png").error().code, 53);
+    EXPECT_EQ(LoadPicture(platform::PlatformRoot() + "/none.png").error().number, 53);
     std::string junk = platform::PlatformRoot() + "/junk.png";
     ASSERT_TRUE(platform::WriteFileAtomically(junk, "junk").ok());
-    EXPECT_EQ(LoadPicture(junk).error().code, 481);
+    EXPECT_EQ(LoadPicture(junk).error().number, 481);
     auto picture = SamplePicture(30, 15);
     EXPECT_EQ(picture->Width(), 794) << "HIMETRIC";
+    EXPECT_EQ(Picture::FromHandle(picture->Handle()), picture.get());
+    EXPECT_EQ(host::GetProperty(picture.get(), u"Handle")->I4(), picture->Handle());
 
     Form f;
     auto& images = Must(f.Add<ImageList>(u"ImageList1"));
-    ASSERT_TRUE(images.ListImages().Add(0, u"a", picture).ok());
-    ASSERT_TRUE(images.ListImages().Add(1, u"b", picture).ok());
-    EXPECT_EQ((*images.ListImages().Item(u"a"))->Index, 2);
-    EXPECT_EQ(images.ListImages().Add(0, u"A", picture).error().code, kKeyNotUnique);
-    EXPECT_EQ(images.ListImages().Item(3).error().code, kIndexOutOfBounds);
-    EXPECT_EQ(images.ListImages().Item(u"z").error().code, kElementNotFound);
+    ListImages& list = images.ListImages();
+    ASSERT_TRUE(list.Add(0, u"a", picture).ok());
+    ASSERT_TRUE(list.Add(1, u"b", SamplePicture(4, 4)).ok());
+    EXPECT_EQ((*list.Item(u"a"))->Index(), 2);
+    EXPECT_EQ(list.Add(0, u"A", picture).error().number, kKeyNotUnique);
+    EXPECT_EQ(list.Item(3).error().number, kIndexOutOfBounds);
+    EXPECT_EQ(list.Item(u"z").error().number, kElementNotFound);
+    // The collection by automation, as a component reads it.
+    EXPECT_EQ(host::GetProperty(&list, u"Count")->I4(), 2);
+    auto second = host::GetProperty(&list, u"Item", {host::Variant(int32_t(2))});
+    ASSERT_TRUE(second.ok());
+    auto shown = host::GetProperty(second->Dispatch().get(), u"Picture");
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(host::GetProperty(shown->Dispatch().get(), u"Handle")->I4(), picture->Handle());
+    ASSERT_TRUE(host::CallMethod(&list, u"Remove", {host::Variant(u"a")}).ok());
+    EXPECT_EQ(list.Count(), 1);
+    int32_t gone = SamplePicture(2, 2)->Handle();
+    EXPECT_EQ(Picture::FromHandle(gone), nullptr) << "a released picture's handle is void";
 
     auto& timer = Must(f.Add<Timer>(u"tmr"));
     int ticks = 0;
