@@ -319,7 +319,7 @@ TEST(FormTest, UnloadCanBeCancelled) {
 
 TEST(FormTest, PopupMenuRunsTheChosenItem) {
     Form f;
-    Menu menu(u"mnuTray");
+    Menu& menu = f.AddMenu(u"mnuTray", u"Tray");
     Menu& open = menu.Add(u"mnuOpen", u"&Open");
     Menu& exit = menu.Add(u"mnuExit", u"E&xit");
     std::u16string log;
@@ -327,13 +327,20 @@ TEST(FormTest, PopupMenuRunsTheChosenItem) {
     exit.Click = [&] { log += u"exit;"; };
     f.PopupMenu(menu);
     EXPECT_EQ(log, u"") << "headless: closed without a choice";
-    auto previous = SetPopupMenuChooser([](const Menu& m) { return m.Items()[1].get(); });
-    f.PopupMenu(menu);
+    std::vector<std::optional<int32_t>> positions;
+    auto previous = SetPopupMenuChooser([&](const PopupMenuRequest& r) {
+        positions.push_back(r.x);
+        return r.menu.Items()[1].get();
+    });
+    f.PopupMenu(menu, 2, 100, 50, &open);
     exit.SetEnabled(false);
     f.PopupMenu(menu);
     SetPopupMenuChooser(previous);
     EXPECT_EQ(log, u"exit;");
-    EXPECT_EQ(menu.Find(u"MNUOPEN"), &open);
+    EXPECT_EQ(positions, (std::vector<std::optional<int32_t>>{100, std::nullopt}));
+    EXPECT_EQ(f.FindMenu(u"MNUOPEN"), &open);
+    EXPECT_EQ(open.Parent(), &f);
+    EXPECT_EQ(host::GetProperty(&exit, u"Enabled")->Bool(), 0);
 }
 
 TEST(FormTest, AboutBoxGoesThroughTheMessageBoxService) {

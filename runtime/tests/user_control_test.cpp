@@ -82,6 +82,10 @@ class Bar : public UserControl<Bar> {
             key = 0;
         }
     }
+    void MouseMove(int16_t button, int16_t shift, float x, float) override {
+        log += u"move " + platform::Utf8ToUtf16(std::to_string(int(x))) + u" " +
+               platform::Utf8ToUtf16(std::to_string(button + 10 * shift)) + u";";
+    }
     void AmbientChanged(host::DISPID id) override {
         if (id == host::DISPID_AMBIENT_USERMODE) log += u"ambient;";
     }
@@ -147,6 +151,18 @@ TEST_F(UserControlTest, SiblingsAreReachedByName) {
     EXPECT_EQ(bar_->Caption(), u"Records");
     EXPECT_TRUE(bar_->State().IsDirty());
     EXPECT_FALSE(host::GetProperty(bar, u"Nothing").ok());
+}
+
+// A message sent to the control's own window (as the shell sends its
+// notifications) arrives as a mouse event with the position in twips.
+TEST_F(UserControlTest, WindowMessagesBecomeMouseEvents) {
+    form_.Show();
+    platform::HWND window = bar_->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(bar_->ContainerHwnd(), form_.hWnd());
+    platform::SendMessage(window, 0x0200, 0x1 | 0x4, 0x201);  // x = 513 pixels
+    EXPECT_NE(bar_->log.find(u"move 7695 11;"), std::u16string::npos)
+        << platform::Utf16ToUtf8(bar_->log);
 }
 
 TEST_F(UserControlTest, PropertyBagRoundTrip) {
