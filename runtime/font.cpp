@@ -2,7 +2,9 @@
 #include "runtime/font.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/gfx/png.h"
@@ -275,6 +277,85 @@ void Picture::Render(HDC dc, const RECT& rect) const {
                PixelHeight(), SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
+}
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::u16string ToBase64(std::string_view bytes) {
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
+        for (size_t k = 0; k < 4; ++k) {
+            out += k <= bytes.size() - i ? char16_t(kBase64[(n >> (18 - 6 * k)) & 63]) : u'=';
+        }
+    }
+    return out;
+}
+
+// Decodes base64 text; nothing for text with other characters.
+std::optional<std::string> FromBase64(std::u16string_view text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char16_t c : text) {
+        if (c == u'=') break;
+        const char* at = c < 128 ? std::strchr(kBase64, char(c)) : nullptr;
+        if (!at || c == 0) return std::nullopt;
+        bits = (bits << 6) | uint32_t(at - kBase64);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) return std::nullopt;
+    if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
+    if (count == 3) out += char(bits >> 2);
+    return out;
+}
+
+}  // namespace
+
+host::HRESULT Picture::GetClassID(host::GUID* clsid) {
+    if (!clsid) return host::E_POINTER;
+    *clsid = CLSID_StdPicture;
+    return host::S_OK;
+}
+
+host::HRESULT Picture::Load(host::IPropertyBag* bag) {
+    auto data = host::ReadProperty(bag, u"Data", host::Variant(u""));
+    if (!data) return host::E_INVALIDARG;
+    auto bytes = FromBase64(data->Str());
+    if (!bytes) return host::E_INVALIDARG;
+    auto bitmap = DecodePng(*bytes);
+    if (!bitmap) return host::E_INVALIDARG;
+    DeleteObject(bitmap_);
+    bitmap_ = *bitmap;
+    return host::S_OK;
+}
+
+host::HRESULT Picture::Save(host::IPropertyBag* bag, bool, bool) {
+    if (!bag) return host::E_POINTER;
+    auto png = EncodePng(bitmap_);
+    if (!png) return host::E_FAIL;
+    return bag->Write(u"Data", host::Variant(ToBase64(*png)));
+}
+
+host::Result<host::ComPtr<Picture>> PictureFromBag(const host::Variant& saved) {
+    host::ComPtr<host::IPropertyBag> bag;
+    if (saved.vt() == host::VT_UNKNOWN || saved.vt() == host::VT_DISPATCH) {
+        bag = saved.UnknownValue().As<host::IPropertyBag>();
+    }
+    if (!bag) return host::RuntimeError(host::kErrTypeMismatch);
+    auto picture = host::MakeObject<Picture>(CreateBitmap32(1, 1));
+    if (host::Failed(picture->Load(bag.get()))) return host::RuntimeError(481, u"Invalid picture");
+    return picture;
 }
 
 host::Result<host::ComPtr<Picture>> LoadPicture(const std::string& path) {

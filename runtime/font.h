@@ -94,8 +94,10 @@ host::ComPtr<Font> DefaultFont();
 
 // The standard picture object: an automation object (IPictureDisp) that owns
 // a bitmap. Automation carries its handle as a 32-bit value; the handle is
-// never 0 or -1 and FromHandle finds the picture while it lives.
-class Picture : public host::DispatchObject<Picture> {
+// never 0 or -1 and FromHandle finds the picture while it lives. A picture
+// saves itself into a property bag as a nested object whose "Data" entry is
+// the PNG image in base64 text.
+class Picture : public host::DispatchObject<Picture, host::IPersistPropertyBag> {
   public:
     // Takes ownership of the bitmap.
     explicit Picture(platform::HBITMAP bitmap);
@@ -117,10 +119,23 @@ class Picture : public host::DispatchObject<Picture> {
     // Draws the picture into the rectangle, scaled to fit it.
     void Render(platform::HDC dc, const platform::RECT& rect) const;
 
+    host::HRESULT GetClassID(host::GUID* clsid) override;
+    host::HRESULT InitNew() override { return host::S_OK; }
+    // Replaces the bitmap with the one in the bag; E_INVALIDARG (and the
+    // picture unchanged) for a missing or damaged image.
+    host::HRESULT Load(host::IPropertyBag* bag) override;
+    host::HRESULT Save(host::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+
   private:
     platform::HBITMAP bitmap_;
     int32_t handle_;
 };
+
+inline const host::GUID CLSID_StdPicture = host::Guid("{0BE35204-8F91-11CE-9DE3-00AA004BB851}");
+
+// A picture read back from the nested bag it saved itself into; error 13 for
+// anything else, 481 "Invalid picture" for a damaged image.
+host::Result<host::ComPtr<Picture>> PictureFromBag(const host::Variant& saved);
 
 // Loads a picture file (PNG). Errors: 53 "File not found", 481 "Invalid
 // picture".

@@ -195,6 +195,33 @@ TEST_F(UserControlTest, AccessKeysKeysAndPaint) {
     EXPECT_TRUE(MatchesGolden(form_.Picture(), "user_control_form"));
 }
 
+TEST(PictureObjectTest, SavesItselfAsANestedObjectAndComesBackPixelForPixel) {
+    for (int width : {1, 2, 3, 7}) {  // every remainder of the base64 groups
+        auto picture = SamplePicture(width, 5);
+        auto bag = host::MakeObject<host::PropertyBag>();
+        ASSERT_TRUE(host::WriteProperty(bag.get(), u"TrayIcon1", host::Variant(picture.get()),
+                                        host::Variant())
+                        .ok());
+        auto back = host::PropertyBag::FromText(bag->ToText(), "icons.txt");
+        ASSERT_TRUE(back.ok());
+        auto read = host::ReadProperty(back->get(), u"TrayIcon1", host::Variant(picture.get()));
+        ASSERT_TRUE(read.ok());
+        auto loaded = PictureFromBag(*read);
+        ASSERT_TRUE(loaded.ok());
+        ASSERT_EQ((*loaded)->PixelWidth(), width);
+        const uint32_t* a = platform::BitmapPixels(picture->Bitmap());
+        const uint32_t* b = platform::BitmapPixels((*loaded)->Bitmap());
+        for (int i = 0; i < width * 5; ++i) ASSERT_EQ(a[i], b[i]) << "pixel " << i;
+    }
+    auto damaged = host::MakeObject<host::PropertyBag>(CLSID_StdPicture);
+    ASSERT_EQ(damaged->Write(u"Data", host::Variant(u"not*base64")), host::S_OK);
+    EXPECT_EQ(
+        PictureFromBag(host::Variant::Unknown(host::ComPtr<host::IUnknown>(damaged->Unknown())))
+            .error()
+            .number,
+        481);
+}
+
 TEST(FontObjectTest, DispatchAndNestedPersistence) {
     auto font = host::MakeObject<Font>(u"Arial", 10, true);
     ASSERT_TRUE(host::PutProperty(font.get(), u"Italic", host::Variant(true)).ok());
