@@ -128,6 +128,46 @@ TEST_F(UserControlTest, ExtenderAmbientAndHandlers) {
     EXPECT_EQ(bar_->log, u"resize;init;resize;show;ambient;hide;");
 }
 
+// A control that keeps itself 350 twips square, through its extender, from
+// its own resize handler, and hides itself when its properties are read.
+class Square : public UserControl<Square> {
+  public:
+    static const host::InterfaceInfo& Interface() {
+        static const host::InterfaceInfo info =
+            host::InterfaceBuilder<Square>(u"_Square",
+                                           host::Guid("{33333333-2222-3333-4444-555555555555}"))
+                .Build();
+        return info;
+    }
+    int resizes = 0;
+
+  protected:
+    void Resize() override {
+        ++resizes;
+        Control* me = Extender();
+        if (me && (me->Width() != 350 || me->Height() != 350))
+            me->Move(me->Left(), me->Top(), 350, 350);
+    }
+    host::Status ReadProperties(host::IPropertyBag*) override {
+        Extender()->SetVisible(false);
+        return {};
+    }
+};
+
+TEST(UserControlSizeTest, AControlThatSizesItselfSettles) {
+    Form f;
+    auto square = host::MakeObject<Square>();
+    auto& hosted = Must(f.Add<HostedControl>(u"cutoutBox1"));
+    ASSERT_TRUE(hosted.Attach(square->Unknown()).ok());
+    hosted.Move(0, 0, 1000, 700);
+    EXPECT_EQ(hosted.Width(), 350);
+    EXPECT_EQ(hosted.Height(), 350);
+    EXPECT_EQ(square->resizes, 4) << "two at placement, two after the move: no endless resizing";
+    auto bag = host::MakeObject<host::PropertyBag>();
+    ASSERT_TRUE(hosted.Load(bag.get()).ok());
+    EXPECT_FALSE(hosted.Visible());
+}
+
 TEST_F(UserControlTest, SiblingsAreReachedByName) {
     auto siblings = bar_->ParentControls();
     ASSERT_EQ(siblings.size(), 2u);
