@@ -11,6 +11,7 @@
 #include "runtime/classic.h"
 #include "runtime/controls.h"
 #include "runtime/errors.h"
+#include "runtime/extender.h"
 #include "runtime/hosted.h"
 #include "runtime/screen.h"
 
@@ -145,10 +146,16 @@ PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
 Form::Form(std::u16string name) : name_(std::move(name)), caption_(name_), font_(DefaultFont()) {}
 
 Form::~Form() {
+    if (object_) object_->Detach();
     DestroyWindows();
     for (auto& menu : menus_) menu->Orphan();
     controls_.clear();
     if (bitmap_) DeleteObject(bitmap_);
+}
+
+host::IDispatch* Form::Object() {
+    if (!object_) object_ = host::MakeObject<FormObject>(this);
+    return object_.get();
 }
 
 void Form::SetCaption(std::u16string caption) {

@@ -29,6 +29,7 @@
 namespace runtime {
 
 class Timer;
+class FormObject;
 
 // A menu: a caption with items, owned by a form (its Parent); a popup menu
 // shows the items of one. Menus are automation objects too (Name, Caption,
@@ -129,6 +130,8 @@ class Form {
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     platform::HWND hWnd() const { return hwnd_; }
+    // The form as an automation object, made on first use.
+    host::IDispatch* Object();
     // The ambient user mode of the form's component controls: true at run
     // time, false while the form is being designed.
     bool UserMode() const { return userMode_; }
@@ -248,6 +251,7 @@ class Form {
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     std::vector<host::ComPtr<Menu>> menus_;
+    host::ComPtr<FormObject> object_;
     Control* active_ = nullptr;
     platform::HWND hwnd_ = nullptr;
     platform::HBITMAP bitmap_ = nullptr;

@@ -305,6 +305,23 @@ TEST(CheckAndOptionTest, ClicksToggleAndGroupsExclude) {
     EXPECT_FALSE(f.Click(a)) << "a disabled container disables its controls";
 }
 
+TEST(FormTest, TheFormByAutomation) {
+    auto f = std::make_unique<Form>(u"frmMain");
+    f->SetClientSize(4800, 3600);
+    host::ComPtr<host::IDispatch> object(f->Object());
+    EXPECT_EQ(host::GetProperty(object.get(), u"Name")->Str(), u"frmMain");
+    int32_t outer = host::GetProperty(object.get(), u"Width")->I4();
+    EXPECT_EQ(outer, f->Width());
+    ASSERT_TRUE(
+        host::PutProperty(object.get(), u"Width", host::Variant(float(outer + 600.4f))).ok());
+    EXPECT_EQ(f->ScaleWidth(), 5400) << "the client area grows with the outer width";
+    EXPECT_EQ(host::GetProperty(object.get(), u"ScaleHeight")->I4(), 3600);
+    ASSERT_TRUE(host::CallMethod(object.get(), u"Show").ok());
+    EXPECT_TRUE(f->Visible());
+    f.reset();
+    EXPECT_EQ(host::GetProperty(object.get(), u"Width").error().number, host::kErrObjectNotSet);
+}
+
 TEST(FormTest, UnloadCanBeCancelled) {
     Form f;
     int16_t keep = 1;

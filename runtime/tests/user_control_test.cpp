@@ -187,6 +187,9 @@ TEST_F(UserControlTest, SiblingsAreReachedByName) {
     // The hosted control's extender passes its own members on.
     host::IDispatch* bar = siblings[1].object.get();
     EXPECT_EQ(host::GetProperty(bar, u"Name")->Str(), u"NavBar1");
+    auto parent = host::GetProperty(bar, u"Parent");
+    ASSERT_TRUE(parent.ok());
+    EXPECT_EQ(host::GetProperty(parent->Dispatch().get(), u"ScaleWidth")->I4(), form_.ScaleWidth());
     ASSERT_TRUE(host::PutProperty(bar, u"Caption", host::Variant(u"Records")).ok());
     EXPECT_EQ(bar_->Caption(), u"Records");
     EXPECT_TRUE(bar_->State().IsDirty());
