@@ -40,8 +40,8 @@ class CommandButton : public CaptionedButton {
     // 0 standard, 1 graphical (shows Picture above the caption).
     int16_t Style() const { return style_; }
     void SetStyle(int16_t style);
-    const std::shared_ptr<runtime::Picture>& Picture() const { return picture_; }
-    void SetPicture(std::shared_ptr<runtime::Picture> picture);
+    runtime::Picture* Picture() const { return picture_.get(); }
+    void SetPicture(host::ComPtr<runtime::Picture> picture);
     // The button that Return clicks, and the one Escape clicks.
     bool Default() const { return default_; }
     void SetDefault(bool value);
@@ -57,7 +57,7 @@ class CommandButton : public CaptionedButton {
 
   private:
     int16_t style_ = 0;
-    std::shared_ptr<runtime::Picture> picture_;
+    host::ComPtr<runtime::Picture> picture_;
     bool default_ = false, cancel_ = false, value_ = false;
 };
 
@@ -276,8 +276,8 @@ class PictureBox : public Control {
   public:
     PictureBox(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "PictureBox"; }
-    const std::shared_ptr<runtime::Picture>& Picture() const { return picture_; }
-    void SetPicture(std::shared_ptr<runtime::Picture> picture);
+    runtime::Picture* Picture() const { return picture_.get(); }
+    void SetPicture(host::ComPtr<runtime::Picture> picture);
     // AutoSize fits the box to its picture and border.
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
@@ -291,7 +291,7 @@ class PictureBox : public Control {
   private:
     void Fit();
     int Border() const { return borderStyle_ == 1 ? 2 : 0; }
-    std::shared_ptr<runtime::Picture> picture_;
+    host::ComPtr<runtime::Picture> picture_;
     bool autoSize_ = false;
     int16_t borderStyle_ = 1;
 };
@@ -300,9 +300,9 @@ class Image : public Control {
   public:
     Image(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "Image"; }
-    const std::shared_ptr<runtime::Picture>& Picture() const { return picture_; }
+    runtime::Picture* Picture() const { return picture_.get(); }
     // Without Stretch the image takes the picture's size.
-    void SetPicture(std::shared_ptr<runtime::Picture> picture);
+    void SetPicture(host::ComPtr<runtime::Picture> picture);
     bool Stretch() const { return stretch_; }
     void SetStretch(bool value);
     int16_t BorderStyle() const { return borderStyle_; }
@@ -311,46 +311,68 @@ class Image : public Control {
 
   private:
     void Fit();
-    std::shared_ptr<runtime::Picture> picture_;
+    host::ComPtr<runtime::Picture> picture_;
     bool stretch_ = false;
     int16_t borderStyle_ = 0;
 };
 
-// One picture of an image list.
-struct ListImage {
-    int32_t Index = 0;
-    std::u16string Key;
-    std::shared_ptr<runtime::Picture> Picture;
+// One picture of an image list, also as an automation object.
+class ListImage : public host::DispatchObject<ListImage> {
+  public:
+    ListImage(std::u16string key, host::ComPtr<runtime::Picture> picture)
+        : key_(std::move(key)), picture_(std::move(picture)) {}
+    static const host::InterfaceInfo& Interface();
+    int32_t Index() const { return index_; }
+    std::u16string Key() const { return key_; }
+    runtime::Picture* Picture() const { return picture_.get(); }
+    host::ComPtr<host::IDispatch> PictureObject() const;
+
+  private:
+    friend class ListImages;
+    int32_t index_ = 0;
+    std::u16string key_;
+    host::ComPtr<runtime::Picture> picture_;
 };
 
-// An image list: pictures by position (from 1) or key. Invisible at run time.
+// The pictures of an image list by position (from 1) or key: a collection
+// that automation clients read as well (Count, Item, Add, Remove, Clear).
+class ListImages : public host::DispatchObject<ListImages> {
+  public:
+    static const host::InterfaceInfo& Interface();
+    int32_t Count() const { return int32_t(items_.size()); }
+    // Adds at position `index` (1 to Count + 1; 0 for the end). Errors: 35600
+    // "Index out of bounds", 35602 "Key is not unique in collection".
+    host::Result<ListImage*> Add(int32_t index, std::u16string key,
+                                 host::ComPtr<runtime::Picture> picture);
+    // By position from 1 (error 35600) or by key (error 35601 "Element not
+    // found").
+    host::Result<ListImage*> Item(int32_t index) const;
+    host::Result<ListImage*> Item(std::u16string_view key) const;
+    host::Status Remove(int32_t index);
+    void Clear() { items_.clear(); }
+
+    // The automation members: Item and Remove take a position or a key.
+    host::Result<host::ComPtr<host::IDispatch>> ItemByVariant(host::Variant index);
+    host::Result<host::ComPtr<host::IDispatch>> AddByVariant(host::Variant index, host::Variant key,
+                                                             host::ComPtr<host::IDispatch> picture);
+    host::Status RemoveByVariant(host::Variant index);
+
+  private:
+    host::Result<ListImage*> Find(const host::Variant& index) const;
+    void Renumber();
+    std::vector<host::ComPtr<ListImage>> items_;
+};
+
+// An image list control. Invisible at run time.
 class ImageList : public Control {
   public:
     ImageList(Form& form, std::u16string name, int16_t index);
     const char* TypeName() const override { return "ImageList"; }
-    class Images {
-      public:
-        int32_t Count() const { return int32_t(items_.size()); }
-        // Adds at position `index` (1 to Count + 1; 0 for the end). Errors: 35600
-        // "Index out of bounds", 35602 "Key is not unique in collection".
-        platform::Result<ListImage*> Add(int32_t index, std::u16string key,
-                                         std::shared_ptr<runtime::Picture> picture);
-        // By position from 1; error 35600 "Index out of bounds".
-        platform::Result<ListImage*> Item(int32_t index);
-        // By key; error 35601 "Element not found".
-        platform::Result<ListImage*> Item(std::u16string_view key);
-        platform::Status Remove(int32_t index);
-        void Clear() { items_.clear(); }
-
-      private:
-        void Renumber();
-        std::vector<std::unique_ptr<ListImage>> items_;
-    };
-    Images& ListImages() { return images_; }
+    runtime::ListImages& ListImages() { return *images_.get(); }
     void Paint(platform::HDC, int, int) override {}
 
   private:
-    Images images_;
+    host::ComPtr<runtime::ListImages> images_;
 };
 
 // A timer: raises Timer every Interval milliseconds while Enabled and the

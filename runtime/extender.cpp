@@ -36,6 +36,7 @@ const host::InterfaceInfo& ControlObject::Interface() {
             .Get(u"TabStop", b + 11, &ControlObject::TabStop)
             .Put(u"TabStop", b + 11, &ControlObject::SetTabStop, {Arg(u"New_TabStop")})
             .Method(u"SetFocus", b + 12, &ControlObject::SetFocus)
+            .Get(u"Parent", b + 13, &ControlObject::Parent)
             .Build();
     return info;
 }
@@ -50,7 +51,7 @@ host::HRESULT ControlObject::GetIDsOfNames(const host::GUID& riid, const std::u1
 host::HRESULT ControlObject::Invoke(host::DISPID id, const host::GUID& riid, uint32_t lcid,
                                     uint16_t flags, host::DISPPARAMS* params, host::Variant* result,
                                     host::EXCEPINFO* exception, uint32_t* argError) {
-    bool own = id > kExtenderDispIdBase && id <= kExtenderDispIdBase + 12;
+    bool own = id > kExtenderDispIdBase && id <= kExtenderDispIdLast;
     if (!own && control_ && control_->InnerObject()) {
         return control_->InnerObject()->Invoke(id, riid, lcid, flags, params, result, exception,
                                                argError);
@@ -98,6 +99,95 @@ host::Result<int16_t> ControlObject::Index() {
     if (!c) return c.error();
     if ((*c)->Index() < 0) return host::RuntimeError(343, u"Object not an array");
     return (*c)->Index();
+}
+
+const host::InterfaceInfo& FormObject::Interface() {
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<FormObject>(u"Form",
+                                           host::Guid("{6E6D1CA0-3B1F-4F0E-9A57-2C1D3E4F5A66}"),
+                                           host::kDispatchOnly, u"A form")
+            .Get(u"Name", 1, &FormObject::Name)
+            .Get(u"Caption", 2, &FormObject::Caption)
+            .Put(u"Caption", 2, &FormObject::SetCaption, {Arg(u"New_Caption")})
+            .Get(u"Left", 3, &FormObject::Left)
+            .Put(u"Left", 3, &FormObject::SetLeft, {Arg(u"New_Left")})
+            .Get(u"Top", 4, &FormObject::Top)
+            .Put(u"Top", 4, &FormObject::SetTop, {Arg(u"New_Top")})
+            .Get(u"Width", 5, &FormObject::Width)
+            .Put(u"Width", 5, &FormObject::SetWidth, {Arg(u"New_Width")})
+            .Get(u"Height", 6, &FormObject::Height)
+            .Put(u"Height", 6, &FormObject::SetHeight, {Arg(u"New_Height")})
+            .Get(u"ScaleWidth", 7, &FormObject::ScaleWidth)
+            .Get(u"ScaleHeight", 8, &FormObject::ScaleHeight)
+            .Get(u"Visible", 9, &FormObject::Visible)
+            .Method(u"Show", 10, &FormObject::Show)
+            .Method(u"Hide", 11, &FormObject::Hide)
+            .Build();
+    return info;
+}
+
+host::Result<Form*> FormObject::Live() {
+    if (!form_) return host::RuntimeError(host::kErrObjectNotSet);
+    return form_;
+}
+
+#define RUNTIME_FORM_GETTER(Type, Prop)     \
+    host::Result<Type> FormObject::Prop() { \
+        auto f = Live();                    \
+        if (!f) return f.error();           \
+        return Type((*f)->Prop());          \
+    }
+RUNTIME_FORM_GETTER(std::u16string, Name)
+RUNTIME_FORM_GETTER(std::u16string, Caption)
+RUNTIME_FORM_GETTER(int32_t, Left)
+RUNTIME_FORM_GETTER(int32_t, Top)
+RUNTIME_FORM_GETTER(int32_t, Width)
+RUNTIME_FORM_GETTER(int32_t, Height)
+RUNTIME_FORM_GETTER(int32_t, ScaleWidth)
+RUNTIME_FORM_GETTER(int32_t, ScaleHeight)
+RUNTIME_FORM_GETTER(bool, Visible)
+#undef RUNTIME_FORM_GETTER
+
+host::Status FormObject::SetCaption(std::u16string caption) {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->SetCaption(std::move(caption));
+    return {};
+}
+
+// Position and outer size go through Move, which keeps the others.
+#define RUNTIME_FORM_MOVE(Setter, l, t, w, h)    \
+    host::Status FormObject::Setter(int32_t v) { \
+        auto f = Live();                         \
+        if (!f) return f.error();                \
+        Form& form = **f;                        \
+        form.Move(l, t, w, h);                   \
+        return {};                               \
+    }
+RUNTIME_FORM_MOVE(SetLeft, v, form.Top(), form.Width(), form.Height())
+RUNTIME_FORM_MOVE(SetTop, form.Left(), v, form.Width(), form.Height())
+RUNTIME_FORM_MOVE(SetWidth, form.Left(), form.Top(), v, form.Height())
+RUNTIME_FORM_MOVE(SetHeight, form.Left(), form.Top(), form.Width(), v)
+#undef RUNTIME_FORM_MOVE
+
+host::Status FormObject::Show() {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->Show();
+    return {};
+}
+
+host::Status FormObject::Hide() {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->Hide();
+    return {};
+}
+
+host::Result<host::ComPtr<host::IDispatch>> ControlObject::Parent() {
+    auto c = Live();
+    if (!c) return c.error();
+    return host::ComPtr<host::IDispatch>((*c)->Parent().Object());
 }
 
 host::Status ControlObject::SetFocus() {

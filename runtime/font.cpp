@@ -2,6 +2,10 @@
 #include "runtime/font.h"
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/gfx/png.h"
 #include "platform/paths.h"
@@ -197,10 +201,58 @@ host::ComPtr<Font> DefaultFont() {
     return host::MakeObject<Font>();
 }
 
-Picture::Picture(HBITMAP bitmap) : bitmap_(bitmap) {}
+namespace {
+
+// The handles of the live pictures. `mutex` guards every member.
+struct PictureHandles {
+    std::mutex mutex;
+    std::unordered_map<int32_t, Picture*> live;
+    int32_t next = 1;
+};
+
+PictureHandles& TheHandles() {
+    static PictureHandles* h = new PictureHandles;  // pictures may outlive statics
+    return *h;
+}
+
+}  // namespace
+
+Picture::Picture(HBITMAP bitmap) : bitmap_(bitmap) {
+    PictureHandles& h = TheHandles();
+    std::lock_guard lock(h.mutex);
+    while (h.next == 0 || h.next == -1 || h.live.count(h.next)) ++h.next;
+    handle_ = h.next++;
+    h.live[handle_] = this;
+}
 
 Picture::~Picture() {
+    {
+        PictureHandles& h = TheHandles();
+        std::lock_guard lock(h.mutex);
+        h.live.erase(handle_);
+    }
     DeleteObject(bitmap_);
+}
+
+Picture* Picture::FromHandle(int32_t handle) {
+    PictureHandles& h = TheHandles();
+    std::lock_guard lock(h.mutex);
+    auto it = h.live.find(handle);
+    return it == h.live.end() ? nullptr : it->second;
+}
+
+const host::InterfaceInfo& Picture::Interface() {
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<Picture>(u"IPictureDisp",
+                                        host::Guid("{7BF80981-BF32-101A-8BBB-00AA00300CAB}"),
+                                        host::kDispatchOnly, u"Picture object")
+            .Get(u"Handle", 0, &Picture::Handle)
+            .Get(u"hPal", 2, &Picture::hPal)
+            .Get(u"Type", 3, &Picture::Type)
+            .Get(u"Width", 4, &Picture::Width)
+            .Get(u"Height", 5, &Picture::Height)
+            .Build();
+    return info;
 }
 
 int32_t Picture::PixelWidth() const {
@@ -227,11 +279,90 @@ void Picture::Render(HDC dc, const RECT& rect) const {
     DeleteDC(source);
 }
 
-Result<std::shared_ptr<Picture>> LoadPicture(const std::string& path) {
-    if (!FileExists(NativePath(path))) return Error{53, "File not found"};
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::u16string ToBase64(std::string_view bytes) {
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
+        for (size_t k = 0; k < 4; ++k) {
+            out += k <= bytes.size() - i ? char16_t(kBase64[(n >> (18 - 6 * k)) & 63]) : u'=';
+        }
+    }
+    return out;
+}
+
+// Decodes base64 text; nothing for text with other characters.
+std::optional<std::string> FromBase64(std::u16string_view text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char16_t c : text) {
+        if (c == u'=') break;
+        const char* at = c < 128 ? std::strchr(kBase64, char(c)) : nullptr;
+        if (!at || c == 0) return std::nullopt;
+        bits = (bits << 6) | uint32_t(at - kBase64);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) return std::nullopt;
+    if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
+    if (count == 3) out += char(bits >> 2);
+    return out;
+}
+
+}  // namespace
+
+host::HRESULT Picture::GetClassID(host::GUID* clsid) {
+    if (!clsid) return host::E_POINTER;
+    *clsid = CLSID_StdPicture;
+    return host::S_OK;
+}
+
+host::HRESULT Picture::Load(host::IPropertyBag* bag) {
+    auto data = host::ReadProperty(bag, u"Data", host::Variant(u""));
+    if (!data) return host::E_INVALIDARG;
+    auto bytes = FromBase64(data->Str());
+    if (!bytes) return host::E_INVALIDARG;
+    auto bitmap = DecodePng(*bytes);
+    if (!bitmap) return host::E_INVALIDARG;
+    DeleteObject(bitmap_);
+    bitmap_ = *bitmap;
+    return host::S_OK;
+}
+
+host::HRESULT Picture::Save(host::IPropertyBag* bag, bool, bool) {
+    if (!bag) return host::E_POINTER;
+    auto png = EncodePng(bitmap_);
+    if (!png) return host::E_FAIL;
+    return bag->Write(u"Data", host::Variant(ToBase64(*png)));
+}
+
+host::Result<host::ComPtr<Picture>> PictureFromBag(const host::Variant& saved) {
+    host::ComPtr<host::IPropertyBag> bag;
+    if (saved.vt() == host::VT_UNKNOWN || saved.vt() == host::VT_DISPATCH) {
+        bag = saved.UnknownValue().As<host::IPropertyBag>();
+    }
+    if (!bag) return host::RuntimeError(host::kErrTypeMismatch);
+    auto picture = host::MakeObject<Picture>(CreateBitmap32(1, 1));
+    if (host::Failed(picture->Load(bag.get()))) return host::RuntimeError(481, u"Invalid picture");
+    return picture;
+}
+
+host::Result<host::ComPtr<Picture>> LoadPicture(const std::string& path) {
+    if (!FileExists(NativePath(path))) return host::RuntimeError(host::kErrFileNotFound);
     auto bitmap = LoadPng(NativePath(path));
-    if (!bitmap) return Error{481, "Invalid picture"};
-    return std::make_shared<Picture>(*bitmap);
+    if (!bitmap) return host::RuntimeError(481, u"Invalid picture");
+    return host::MakeObject<Picture>(*bitmap);
 }
 
 }  // namespace runtime

@@ -5,7 +5,8 @@
 // demand; it is an automation object shared by reference (host::ComPtr) and
 // copied with Clone, so a control can keep its own copy or share the
 // caller's.
-// A Picture owns a bitmap; pictures are loaded from PNG files.
+// A Picture owns a bitmap and is an automation object too; pictures are
+// loaded from PNG files.
 //
 // Threads: fonts and pictures belong to the user-interface thread.
 #pragma once
@@ -91,16 +92,25 @@ host::Result<host::ComPtr<Font>> FontFromBag(const host::Variant& saved);
 // The default font of forms and controls: 8-point "MS Sans Serif".
 host::ComPtr<Font> DefaultFont();
 
-class Picture {
+// The standard picture object: an automation object (IPictureDisp) that owns
+// a bitmap. Automation carries its handle as a 32-bit value; the handle is
+// never 0 or -1 and FromHandle finds the picture while it lives. A picture
+// saves itself into a property bag as a nested object whose "Data" entry is
+// the PNG image in base64 text.
+class Picture : public host::DispatchObject<Picture, host::IPersistPropertyBag> {
   public:
     // Takes ownership of the bitmap.
     explicit Picture(platform::HBITMAP bitmap);
-    ~Picture();
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
+    ~Picture() override;
 
-    platform::HBITMAP Handle() const { return bitmap_; }
-    int Type() const { return 1; }  // a bitmap
+    static const host::InterfaceInfo& Interface();
+    // The live picture with this handle, or null.
+    static Picture* FromHandle(int32_t handle);
+
+    platform::HBITMAP Bitmap() const { return bitmap_; }
+    int32_t Handle() const { return handle_; }
+    int32_t hPal() const { return 0; }
+    int16_t Type() const { return 1; }  // a bitmap
     int32_t PixelWidth() const;
     int32_t PixelHeight() const;
     // Size in HIMETRIC (hundredths of a millimetre), as pictures report it.
@@ -109,12 +119,26 @@ class Picture {
     // Draws the picture into the rectangle, scaled to fit it.
     void Render(platform::HDC dc, const platform::RECT& rect) const;
 
+    host::HRESULT GetClassID(host::GUID* clsid) override;
+    host::HRESULT InitNew() override { return host::S_OK; }
+    // Replaces the bitmap with the one in the bag; E_INVALIDARG (and the
+    // picture unchanged) for a missing or damaged image.
+    host::HRESULT Load(host::IPropertyBag* bag) override;
+    host::HRESULT Save(host::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+
   private:
     platform::HBITMAP bitmap_;
+    int32_t handle_;
 };
+
+inline const host::GUID CLSID_StdPicture = host::Guid("{0BE35204-8F91-11CE-9DE3-00AA004BB851}");
+
+// A picture read back from the nested bag it saved itself into; error 13 for
+// anything else, 481 "Invalid picture" for a damaged image.
+host::Result<host::ComPtr<Picture>> PictureFromBag(const host::Variant& saved);
 
 // Loads a picture file (PNG). Errors: 53 "File not found", 481 "Invalid
 // picture".
-platform::Result<std::shared_ptr<Picture>> LoadPicture(const std::string& path);
+host::Result<host::ComPtr<Picture>> LoadPicture(const std::string& path);
 
 }  // namespace runtime

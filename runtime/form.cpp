@@ -11,6 +11,7 @@
 #include "runtime/classic.h"
 #include "runtime/controls.h"
 #include "runtime/errors.h"
+#include "runtime/extender.h"
 #include "runtime/hosted.h"
 #include "runtime/screen.h"
 
@@ -43,6 +44,11 @@ bool TabSkips(const Control* c, const std::vector<std::unique_ptr<Control>>& all
 }
 
 constexpr char16_t kFormClass[] = u"DeskRuntimeForm";
+
+// The mouse messages, and the key and button bits of their wParam.
+constexpr uint32_t kWmMouseMove = 0x0200, kWmMouseFirst = 0x0200, kWmMouseLast = 0x0209;
+constexpr WPARAM kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8,
+                 kMkMButton = 0x10;
 constexpr char16_t kControlClass[] = u"DeskRuntimeControl";
 
 LRESULT ControlProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -94,17 +100,40 @@ void MaximizeGlyph(HDC dc, const RECT& face) {
 
 // ---- Menu ----
 
+const host::InterfaceInfo& Menu::Interface() {
+    using host::Arg;
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<Menu>(u"IMenu", host::Guid("{6E6D1C9F-3B1F-4F0E-9A57-2C1D3E4F5A65}"),
+                                     host::kDispatchOnly, u"A menu of a form")
+            .Get(u"Name", 1, &Menu::Name)
+            .Get(u"Caption", 2, &Menu::Caption)
+            .Put(u"Caption", 2, &Menu::SetCaption, {Arg(u"New_Caption")})
+            .Get(u"Checked", 3, &Menu::Checked)
+            .Put(u"Checked", 3, &Menu::SetChecked, {Arg(u"New_Checked")})
+            .Get(u"Enabled", 4, &Menu::Enabled)
+            .Put(u"Enabled", 4, &Menu::SetEnabled, {Arg(u"New_Enabled")})
+            .Get(u"Visible", 5, &Menu::Visible)
+            .Put(u"Visible", 5, &Menu::SetVisible, {Arg(u"New_Visible")})
+            .Build();
+    return info;
+}
+
 Menu& Menu::Add(std::u16string name, std::u16string caption) {
-    items_.push_back(std::make_unique<Menu>(std::move(name), std::move(caption)));
-    return *items_.back();
+    items_.push_back(host::MakeObject<Menu>(parent_, std::move(name), std::move(caption)));
+    return *items_.back().get();
 }
 
 Menu* Menu::Find(std::u16string_view name) {
     for (auto& item : items_) {
-        if (EqualsNoCase(item->Name(), name)) return item.get();
+        if (EqualsNoCase(item->name_, name)) return item.get();
         if (Menu* inner = item->Find(name)) return inner;
     }
     return nullptr;
+}
+
+void Menu::Orphan() {
+    parent_ = nullptr;
+    for (auto& item : items_) item->Orphan();
 }
 
 PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
@@ -117,9 +146,16 @@ PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
 Form::Form(std::u16string name) : name_(std::move(name)), caption_(name_), font_(DefaultFont()) {}
 
 Form::~Form() {
+    if (object_) object_->Detach();
     DestroyWindows();
+    for (auto& menu : menus_) menu->Orphan();
     controls_.clear();
     if (bitmap_) DeleteObject(bitmap_);
+}
+
+host::IDispatch* Form::Object() {
+    if (!object_) object_ = host::MakeObject<FormObject>(this);
+    return object_.get();
 }
 
 void Form::SetCaption(std::u16string caption) {
@@ -429,14 +465,52 @@ void Form::Type(std::u16string_view text) {
     }
 }
 
-void Form::PopupMenu(Menu& menu) {
+Menu& Form::AddMenu(std::u16string name, std::u16string caption) {
+    menus_.push_back(host::MakeObject<Menu>(this, std::move(name), std::move(caption)));
+    return *menus_.back().get();
+}
+
+Menu* Form::FindMenu(std::u16string_view name) const {
+    for (const auto& menu : menus_) {
+        if (EqualsNoCase(menu->Name(), name)) return menu.get();
+        if (Menu* inner = menu->Find(name)) return inner;
+    }
+    return nullptr;
+}
+
+void Form::PopupMenu(Menu& menu, uint32_t flags, std::optional<int32_t> x, std::optional<int32_t> y,
+                     const Menu* defaultItem) {
     PopupMenuChooser chooser;
     {
         std::lock_guard lock(TheChooser().mutex);
         chooser = TheChooser().chooser;
     }
-    Menu* chosen = chooser ? chooser(menu) : nullptr;
+    Menu* chosen = chooser ? chooser(PopupMenuRequest{menu, flags, x, y, defaultItem}) : nullptr;
     if (chosen && chosen->Enabled() && chosen->Visible() && chosen->Click) chosen->Click();
+}
+
+void Form::OnMouseMessage(uint32_t message, WPARAM wParam, LPARAM lParam) {
+    // wParam holds the buttons and keys down, lParam the position in pixels
+    // (x in the low 16 bits, y in the high, each signed).
+    int16_t buttons = int16_t(((wParam & kMkLButton) ? 1 : 0) | ((wParam & kMkRButton) ? 2 : 0) |
+                              ((wParam & kMkMButton) ? 4 : 0));
+    int16_t shift =
+        int16_t(((wParam & kMkShift) ? vbShiftMask : 0) | ((wParam & kMkControl) ? vbCtrlMask : 0));
+    float x = float(Screen::TwipsX(int16_t(lParam & 0xFFFF)));
+    float y = float(Screen::TwipsY(int16_t((lParam >> 16) & 0xFFFF)));
+    // The button a press or release is about: 1 left, 2 right, 4 middle.
+    uint32_t offset = message - kWmMouseMove;
+    int16_t button = int16_t(offset <= 3 ? 1 : offset <= 6 ? 2 : 4);
+    bool down = offset == 1 || offset == 4 || offset == 7;
+    bool up = offset == 2 || offset == 5 || offset == 8;
+    if (message == kWmMouseMove) {
+        if (events.MouseMove) events.MouseMove(buttons, shift, x, y);
+    } else if (down) {
+        if (events.MouseDown) events.MouseDown(button, shift, x, y);
+    } else if (up) {
+        if (events.MouseUp) events.MouseUp(button, shift, x, y);
+        if (button == 1 && events.Click) events.Click();
+    }
 }
 
 LRESULT Form::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -453,6 +527,10 @@ LRESULT Form::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lP
     }
     if (form && message == WM_CLOSE) {
         form->Unload();
+        return 0;
+    }
+    if (form && message >= kWmMouseFirst && message <= kWmMouseLast) {
+        form->OnMouseMessage(message, wParam, lParam);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/dispatch.h"
 #include "platform/gfx/gdi.h"
 #include "platform/result.h"
 #include "platform/window.h"
@@ -26,15 +28,22 @@
 
 namespace runtime {
 
-// A menu: a caption with items; a popup menu shows the items of one.
 class Timer;
+class FormObject;
 
-class Menu {
+// A menu: a caption with items, owned by a form (its Parent); a popup menu
+// shows the items of one. Menus are automation objects too (Name, Caption,
+// Checked, Enabled, Visible).
+class Menu : public host::DispatchObject<Menu> {
   public:
-    explicit Menu(std::u16string name, std::u16string caption = u"")
-        : name_(std::move(name)), caption_(std::move(caption)) {}
-    const std::u16string& Name() const { return name_; }
-    const std::u16string& Caption() const { return caption_; }
+    Menu(Form* parent, std::u16string name, std::u16string caption)
+        : parent_(parent), name_(std::move(name)), caption_(std::move(caption)) {}
+    static const host::InterfaceInfo& Interface();
+    // The form the menu belongs to; null for a menu of no form, or once the
+    // form is gone.
+    Form* Parent() const { return parent_; }
+    std::u16string Name() const { return name_; }
+    std::u16string Caption() const { return caption_; }
     void SetCaption(std::u16string caption) { caption_ = std::move(caption); }
     bool Checked() const { return checked_; }
     void SetChecked(bool value) { checked_ = value; }
@@ -43,20 +52,32 @@ class Menu {
     bool Visible() const { return visible_; }
     void SetVisible(bool value) { visible_ = value; }
     Menu& Add(std::u16string name, std::u16string caption);
-    const std::vector<std::unique_ptr<Menu>>& Items() const { return items_; }
+    const std::vector<host::ComPtr<Menu>>& Items() const { return items_; }
     Menu* Find(std::u16string_view name);
+    // The form went away.
+    void Orphan();
     std::function<void()> Click;
 
   private:
+    Form* parent_;
     std::u16string name_, caption_;
     bool checked_ = false, enabled_ = true, visible_ = true;
-    std::vector<std::unique_ptr<Menu>> items_;
+    std::vector<host::ComPtr<Menu>> items_;
+};
+
+// A popup menu to show: the menu, the flags and position the caller gave
+// (absent ones stay absent) and the item to show in bold.
+struct PopupMenuRequest {
+    const Menu& menu;
+    uint32_t flags = 0;
+    std::optional<int32_t> x, y;
+    const Menu* defaultItem = nullptr;
 };
 
 // Chooses the item of a popup menu (null: the menu is closed without a
 // choice). Tests install one; a display backend installs its own; headless
 // programs close every popup menu without a choice.
-using PopupMenuChooser = std::function<Menu*(const Menu& menu)>;
+using PopupMenuChooser = std::function<Menu*(const PopupMenuRequest& request)>;
 PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser);
 
 struct FormEvents {
@@ -69,6 +90,11 @@ struct FormEvents {
     std::function<void(int16_t& cancel)> Unload;
     std::function<void(int16_t& keyCode, int16_t shift)> KeyDown;
     std::function<void(int16_t& keyAscii)> KeyPress;
+    // Mouse messages of the form's window: button (1 left, 2 right, 4
+    // middle), shift state, position in twips.
+    std::function<void(int16_t button, int16_t shift, float x, float y)> MouseDown;
+    std::function<void(int16_t button, int16_t shift, float x, float y)> MouseUp;
+    std::function<void(int16_t button, int16_t shift, float x, float y)> MouseMove;
     // Draws on the client area (origin at its top-left) after the
     // background and before the controls.
     std::function<void(platform::HDC dc)> Paint;
@@ -104,6 +130,8 @@ class Form {
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     platform::HWND hWnd() const { return hwnd_; }
+    // The form as an automation object, made on first use.
+    host::IDispatch* Object();
     // The ambient user mode of the form's component controls: true at run
     // time, false while the form is being designed.
     bool UserMode() const { return userMode_; }
@@ -174,8 +202,12 @@ class Form {
     // Typed text: each character as KeyPress to the focused control ("\r"
     // presses Return, "\t" Tab, "\b" Backspace).
     void Type(std::u16string_view text);
+    // A menu of the form (its menu bar and popup menus).
+    Menu& AddMenu(std::u16string name, std::u16string caption);
+    Menu* FindMenu(std::u16string_view name) const;
     // Shows a popup menu and runs the chosen item's Click.
-    void PopupMenu(Menu& menu);
+    void PopupMenu(Menu& menu, uint32_t flags = 0, std::optional<int32_t> x = std::nullopt,
+                   std::optional<int32_t> y = std::nullopt, const Menu* defaultItem = nullptr);
 
     // ---- Picture ----
     // The client area's origin inside the window picture.
@@ -203,6 +235,7 @@ class Form {
     void CreateWindows();
     void CreateControlWindow(Control* control);
     void DestroyWindows();
+    void OnMouseMessage(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam);
     static platform::LRESULT WindowProc(platform::HWND window, uint32_t message,
                                         platform::WPARAM wParam, platform::LPARAM lParam);
     int FrameWidth() const;
@@ -217,6 +250,8 @@ class Form {
     bool keyPreview_ = false, loaded_ = false, visible_ = false, dirty_ = true;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
+    std::vector<host::ComPtr<Menu>> menus_;
+    host::ComPtr<FormObject> object_;
     Control* active_ = nullptr;
     platform::HWND hwnd_ = nullptr;
     platform::HBITMAP bitmap_ = nullptr;

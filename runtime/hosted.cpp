@@ -109,8 +109,13 @@ host::Status HostedControl::Save(host::IPropertyBag* bag) {
 }
 
 void HostedControl::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
+    int32_t oldWidth = Width(), oldHeight = Height();
     Control::Move(left, top, width, height);
-    if (control_) control_->Resize(Width(), Height());
+    // Only a change of size is a resize: a control that sets its own size in
+    // its resize handler must not be called again for the same size.
+    if (control_ && (Width() != oldWidth || Height() != oldHeight)) {
+        control_->Resize(Width(), Height());
+    }
 }
 
 void HostedControl::VisibilityChanged() {

@@ -10,6 +10,16 @@ using namespace platform;
 UserControlBase::UserControlBase() : surface_(u"UserControl") {
     surface_.SetBorderStyle(0);
     surface_.events.Paint = [this](HDC dc) { Paint(dc); };
+    surface_.events.MouseDown = [this](int16_t b, int16_t s, float x, float y) {
+        MouseDown(b, s, x, y);
+    };
+    surface_.events.MouseUp = [this](int16_t b, int16_t s, float x, float y) {
+        MouseUp(b, s, x, y);
+    };
+    surface_.events.MouseMove = [this](int16_t b, int16_t s, float x, float y) {
+        MouseMove(b, s, x, y);
+    };
+    surface_.events.Click = [this] { Click(); };
 }
 
 Control* UserControlBase::Extender() const {

@@ -99,6 +99,10 @@ class UserControlBase {
     virtual void KeyDown(int16_t&, int16_t) {}
     virtual void KeyPress(int16_t&) {}
     virtual void Click() {}
+    // Mouse messages of the control's window, position in twips.
+    virtual void MouseDown(int16_t, int16_t, float, float) {}
+    virtual void MouseUp(int16_t, int16_t, float, float) {}
+    virtual void MouseMove(int16_t, int16_t, float, float) {}
     virtual void AmbientChanged(host::DISPID) {}
 
   private:

@@ -305,6 +305,23 @@ TEST(CheckAndOptionTest, ClicksToggleAndGroupsExclude) {
     EXPECT_FALSE(f.Click(a)) << "a disabled container disables its controls";
 }
 
+TEST(FormTest, TheFormByAutomation) {
+    auto f = std::make_unique<Form>(u"frmMain");
+    f->SetClientSize(4800, 3600);
+    host::ComPtr<host::IDispatch> object(f->Object());
+    EXPECT_EQ(host::GetProperty(object.get(), u"Name")->Str(), u"frmMain");
+    int32_t outer = host::GetProperty(object.get(), u"Width")->I4();
+    EXPECT_EQ(outer, f->Width());
+    ASSERT_TRUE(
+        host::PutProperty(object.get(), u"Width", host::Variant(float(outer + 600.4f))).ok());
+    EXPECT_EQ(f->ScaleWidth(), 5400) << "the client area grows with the outer width";
+    EXPECT_EQ(host::GetProperty(object.get(), u"ScaleHeight")->I4(), 3600);
+    ASSERT_TRUE(host::CallMethod(object.get(), u"Show").ok());
+    EXPECT_TRUE(f->Visible());
+    f.reset();
+    EXPECT_EQ(host::GetProperty(object.get(), u"Width").error().number, host::kErrObjectNotSet);
+}
+
 TEST(FormTest, UnloadCanBeCancelled) {
     Form f;
     int16_t keep = 1;
@@ -319,7 +336,7 @@ TEST(FormTest, UnloadCanBeCancelled) {
 
 TEST(FormTest, PopupMenuRunsTheChosenItem) {
     Form f;
-    Menu menu(u"mnuTray");
+    Menu& menu = f.AddMenu(u"mnuTray", u"Tray");
     Menu& open = menu.Add(u"mnuOpen", u"&Open");
     Menu& exit = menu.Add(u"mnuExit", u"E&xit");
     std::u16string log;
@@ -327,13 +344,20 @@ TEST(FormTest, PopupMenuRunsTheChosenItem) {
     exit.Click = [&] { log += u"exit;"; };
     f.PopupMenu(menu);
     EXPECT_EQ(log, u"") << "headless: closed without a choice";
-    auto previous = SetPopupMenuChooser([](const Menu& m) { return m.Items()[1].get(); });
-    f.PopupMenu(menu);
+    std::vector<std::optional<int32_t>> positions;
+    auto previous = SetPopupMenuChooser([&](const PopupMenuRequest& r) {
+        positions.push_back(r.x);
+        return r.menu.Items()[1].get();
+    });
+    f.PopupMenu(menu, 2, 100, 50, &open);
     exit.SetEnabled(false);
     f.PopupMenu(menu);
     SetPopupMenuChooser(previous);
     EXPECT_EQ(log, u"exit;");
-    EXPECT_EQ(menu.Find(u"MNUOPEN"), &open);
+    EXPECT_EQ(positions, (std::vector<std::optional<int32_t>>{100, std::nullopt}));
+    EXPECT_EQ(f.FindMenu(u"MNUOPEN"), &open);
+    EXPECT_EQ(open.Parent(), &f);
+    EXPECT_EQ(host::GetProperty(&exit, u"Enabled")->Bool(), 0);
 }
 
 TEST(FormTest, AboutBoxGoesThroughTheMessageBoxService) {
@@ -357,21 +381,35 @@ TEST(ObjectsTest, FontsClonePicturesLoadImageListsAndTimersCheck) {
     EXPECT_EQ(font->SetSize(0).error().number, host::kErrInvalidPropertyValue);
     EXPECT_EQ(font->Description().lfHeight, -13);
 
-    EXPECT_EQ(LoadPicture(platform::PlatformRoot() + "/none.png").error().code, 53);
+    EXPECT_EQ(LoadPicture(platform::PlatformRoot() + "/none.png").error().number, 53);
     std::string junk = platform::PlatformRoot() + "/junk.png";
     ASSERT_TRUE(platform::WriteFileAtomically(junk, "junk").ok());
-    EXPECT_EQ(LoadPicture(junk).error().code, 481);
+    EXPECT_EQ(LoadPicture(junk).error().number, 481);
     auto picture = SamplePicture(30, 15);
     EXPECT_EQ(picture->Width(), 794) << "HIMETRIC";
+    EXPECT_EQ(Picture::FromHandle(picture->Handle()), picture.get());
+    EXPECT_EQ(host::GetProperty(picture.get(), u"Handle")->I4(), picture->Handle());
 
     Form f;
     auto& images = Must(f.Add<ImageList>(u"ImageList1"));
-    ASSERT_TRUE(images.ListImages().Add(0, u"a", picture).ok());
-    ASSERT_TRUE(images.ListImages().Add(1, u"b", picture).ok());
-    EXPECT_EQ((*images.ListImages().Item(u"a"))->Index, 2);
-    EXPECT_EQ(images.ListImages().Add(0, u"A", picture).error().code, kKeyNotUnique);
-    EXPECT_EQ(images.ListImages().Item(3).error().code, kIndexOutOfBounds);
-    EXPECT_EQ(images.ListImages().Item(u"z").error().code, kElementNotFound);
+    ListImages& list = images.ListImages();
+    ASSERT_TRUE(list.Add(0, u"a", picture).ok());
+    ASSERT_TRUE(list.Add(1, u"b", SamplePicture(4, 4)).ok());
+    EXPECT_EQ((*list.Item(u"a"))->Index(), 2);
+    EXPECT_EQ(list.Add(0, u"A", picture).error().number, kKeyNotUnique);
+    EXPECT_EQ(list.Item(3).error().number, kIndexOutOfBounds);
+    EXPECT_EQ(list.Item(u"z").error().number, kElementNotFound);
+    // The collection by automation, as a component reads it.
+    EXPECT_EQ(host::GetProperty(&list, u"Count")->I4(), 2);
+    auto second = host::GetProperty(&list, u"Item", {host::Variant(int32_t(2))});
+    ASSERT_TRUE(second.ok());
+    auto shown = host::GetProperty(second->Dispatch().get(), u"Picture");
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(host::GetProperty(shown->Dispatch().get(), u"Handle")->I4(), picture->Handle());
+    ASSERT_TRUE(host::CallMethod(&list, u"Remove", {host::Variant(u"a")}).ok());
+    EXPECT_EQ(list.Count(), 1);
+    int32_t gone = SamplePicture(2, 2)->Handle();
+    EXPECT_EQ(Picture::FromHandle(gone), nullptr) << "a released picture's handle is void";
 
     auto& timer = Must(f.Add<Timer>(u"tmr"));
     int ticks = 0;

@@ -89,7 +89,7 @@ inline void BuildDemoForm(Form& f) {
 namespace runtimetest {
 
 // A picture of `width` x `height` pixels: a blue square with a yellow circle.
-inline std::shared_ptr<Picture> SamplePicture(int width, int height) {
+inline host::ComPtr<Picture> SamplePicture(int width, int height) {
     using namespace platform;
     HBITMAP bitmap = CreateBitmap32(width, height);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -103,7 +103,7 @@ inline std::shared_ptr<Picture> SamplePicture(int width, int height) {
     DeleteDC(dc);
     DeleteObject(blue);
     DeleteObject(yellow);
-    return std::make_shared<Picture>(bitmap);
+    return host::MakeObject<Picture>(bitmap);
 }
 
 // One control of each kind, laid out as a small settings dialog.

@@ -82,6 +82,10 @@ class Bar : public UserControl<Bar> {
             key = 0;
         }
     }
+    void MouseMove(int16_t button, int16_t shift, float x, float) override {
+        log += u"move " + platform::Utf8ToUtf16(std::to_string(int(x))) + u" " +
+               platform::Utf8ToUtf16(std::to_string(button + 10 * shift)) + u";";
+    }
     void AmbientChanged(host::DISPID id) override {
         if (id == host::DISPID_AMBIENT_USERMODE) log += u"ambient;";
     }
@@ -124,6 +128,46 @@ TEST_F(UserControlTest, ExtenderAmbientAndHandlers) {
     EXPECT_EQ(bar_->log, u"resize;init;resize;show;ambient;hide;");
 }
 
+// A control that keeps itself 350 twips square, through its extender, from
+// its own resize handler, and hides itself when its properties are read.
+class Square : public UserControl<Square> {
+  public:
+    static const host::InterfaceInfo& Interface() {
+        static const host::InterfaceInfo info =
+            host::InterfaceBuilder<Square>(u"_Square",
+                                           host::Guid("{33333333-2222-3333-4444-555555555555}"))
+                .Build();
+        return info;
+    }
+    int resizes = 0;
+
+  protected:
+    void Resize() override {
+        ++resizes;
+        Control* me = Extender();
+        if (me && (me->Width() != 350 || me->Height() != 350))
+            me->Move(me->Left(), me->Top(), 350, 350);
+    }
+    host::Status ReadProperties(host::IPropertyBag*) override {
+        Extender()->SetVisible(false);
+        return {};
+    }
+};
+
+TEST(UserControlSizeTest, AControlThatSizesItselfSettles) {
+    Form f;
+    auto square = host::MakeObject<Square>();
+    auto& hosted = Must(f.Add<HostedControl>(u"cutoutBox1"));
+    ASSERT_TRUE(hosted.Attach(square->Unknown()).ok());
+    hosted.Move(0, 0, 1000, 700);
+    EXPECT_EQ(hosted.Width(), 350);
+    EXPECT_EQ(hosted.Height(), 350);
+    EXPECT_EQ(square->resizes, 4) << "two at placement, two after the move: no endless resizing";
+    auto bag = host::MakeObject<host::PropertyBag>();
+    ASSERT_TRUE(hosted.Load(bag.get()).ok());
+    EXPECT_FALSE(hosted.Visible());
+}
+
 TEST_F(UserControlTest, SiblingsAreReachedByName) {
     auto siblings = bar_->ParentControls();
     ASSERT_EQ(siblings.size(), 2u);
@@ -143,10 +187,25 @@ TEST_F(UserControlTest, SiblingsAreReachedByName) {
     // The hosted control's extender passes its own members on.
     host::IDispatch* bar = siblings[1].object.get();
     EXPECT_EQ(host::GetProperty(bar, u"Name")->Str(), u"NavBar1");
+    auto parent = host::GetProperty(bar, u"Parent");
+    ASSERT_TRUE(parent.ok());
+    EXPECT_EQ(host::GetProperty(parent->Dispatch().get(), u"ScaleWidth")->I4(), form_.ScaleWidth());
     ASSERT_TRUE(host::PutProperty(bar, u"Caption", host::Variant(u"Records")).ok());
     EXPECT_EQ(bar_->Caption(), u"Records");
     EXPECT_TRUE(bar_->State().IsDirty());
     EXPECT_FALSE(host::GetProperty(bar, u"Nothing").ok());
+}
+
+// A message sent to the control's own window (as the shell sends its
+// notifications) arrives as a mouse event with the position in twips.
+TEST_F(UserControlTest, WindowMessagesBecomeMouseEvents) {
+    form_.Show();
+    platform::HWND window = bar_->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(bar_->ContainerHwnd(), form_.hWnd());
+    platform::SendMessage(window, 0x0200, 0x1 | 0x4, 0x201);  // x = 513 pixels
+    EXPECT_NE(bar_->log.find(u"move 7695 11;"), std::u16string::npos)
+        << platform::Utf16ToUtf8(bar_->log);
 }
 
 TEST_F(UserControlTest, PropertyBagRoundTrip) {
@@ -177,6 +236,33 @@ TEST_F(UserControlTest, AccessKeysKeysAndPaint) {
         << "Space reaches the focused constituent once: " << platform::Utf16ToUtf8(bar_->log);
     EXPECT_EQ(bar_->log.rfind(u"next;"), bar_->log.size() - 5);
     EXPECT_TRUE(MatchesGolden(form_.Picture(), "user_control_form"));
+}
+
+TEST(PictureObjectTest, SavesItselfAsANestedObjectAndComesBackPixelForPixel) {
+    for (int width : {1, 2, 3, 7}) {  // every remainder of the base64 groups
+        auto picture = SamplePicture(width, 5);
+        auto bag = host::MakeObject<host::PropertyBag>();
+        ASSERT_TRUE(host::WriteProperty(bag.get(), u"TrayIcon1", host::Variant(picture.get()),
+                                        host::Variant())
+                        .ok());
+        auto back = host::PropertyBag::FromText(bag->ToText(), "icons.txt");
+        ASSERT_TRUE(back.ok());
+        auto read = host::ReadProperty(back->get(), u"TrayIcon1", host::Variant(picture.get()));
+        ASSERT_TRUE(read.ok());
+        auto loaded = PictureFromBag(*read);
+        ASSERT_TRUE(loaded.ok());
+        ASSERT_EQ((*loaded)->PixelWidth(), width);
+        const uint32_t* a = platform::BitmapPixels(picture->Bitmap());
+        const uint32_t* b = platform::BitmapPixels((*loaded)->Bitmap());
+        for (int i = 0; i < width * 5; ++i) ASSERT_EQ(a[i], b[i]) << "pixel " << i;
+    }
+    auto damaged = host::MakeObject<host::PropertyBag>(CLSID_StdPicture);
+    ASSERT_EQ(damaged->Write(u"Data", host::Variant(u"not*base64")), host::S_OK);
+    EXPECT_EQ(
+        PictureFromBag(host::Variant::Unknown(host::ComPtr<host::IUnknown>(damaged->Unknown())))
+            .error()
+            .number,
+        481);
 }
 
 TEST(FontObjectTest, DispatchAndNestedPersistence) {
