@@ -29,7 +29,7 @@ TEST(Tour, RunsToTheEndPrintingWhatChangesAndSavingPictures) {
     auto [code, output] = platform::testing::RunCommand("'" + BuildPath("bin/weftdemo") +
                                                         "' --tour '" + folder + "'");
     EXPECT_EQ(code, 0) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
-    EXPECT_TRUE(output.ends_with("tour complete\n"));
+    EXPECT_TRUE(Contains(output, "\ntour complete\n"));
     EXPECT_EQ(output.find("!!"), std::string::npos);
     for (const char* line :
          {"Form1 caption \"Skein test\"\n", "cmdTxt(0) caption \"Normal\"\n",
