@@ -23,6 +23,9 @@ std::string Utf8(std::u16string_view text) {
     return platform::Utf16ToUtf8(text);
 }
 
+// The tour runs on the form's thread; message boxes come on the workers'
+// threads. printMutex_ guards the output stream, which both print to;
+// boxMutex_ guards the state of the one box a worker may hold open.
 class Tour {
   public:
     Tour(std::ostream& out, std::string folder) : out_(out), folder_(std::move(folder)) {}
