@@ -1,0 +1,147 @@
+#include "object_ref.h"
+
+#include <optional>
+
+#include "convert.h"
+#include "platform/text.h"
+
+namespace automation {
+
+using namespace host;
+
+namespace {
+
+// The automation error a Python exception stands for: an AutomationError
+// keeps its code, number and text; anything else is an automation error
+// (440) with the exception's text.
+AutomationError ErrorFromPython(const py::error_already_set& e) {
+    py::object cls = py::module_::import("automation").attr("AutomationError");
+    if (e.matches(cls)) {
+        py::object v = e.value();
+        return AutomationError{v.attr("scode").cast<HRESULT>(), v.attr("number").cast<int32_t>(),
+                               platform::Utf8ToUtf16(v.attr("description").cast<std::string>()),
+                               platform::Utf8ToUtf16(v.attr("source").cast<std::string>())};
+    }
+    return RuntimeError(kErrAutomation, platform::Utf8ToUtf16(e.what()));
+}
+
+// Writes a handler's return value to the event's by-reference arguments:
+// one value for one of them, a sequence with one value each (None leaves
+// one unchanged) for several. Throws TypeError or AutomationError when the
+// value does not fit.
+void WriteBack(py::handle returned, const std::vector<Variant*>& byRef) {
+    if (returned.is_none() || byRef.empty()) return;
+    std::vector<py::object> values;
+    if (byRef.size() == 1) {
+        values.push_back(py::reinterpret_borrow<py::object>(returned));
+    } else {
+        if (!py::isinstance<py::sequence>(returned) || py::isinstance<py::str>(returned) ||
+            py::len(returned) != byRef.size())
+            throw py::type_error("an event handler returns one value per by-reference argument (" +
+                                 std::to_string(byRef.size()) + ")");
+        for (py::handle item : returned) values.push_back(py::reinterpret_borrow<py::object>(item));
+    }
+    for (size_t i = 0; i < byRef.size(); ++i) {
+        if (values[i].is_none()) continue;
+        Status stored = byRef[i]->AssignThrough(ToVariant(values[i]));
+        if (!stored) ThrowAutomationError(stored.error());
+    }
+}
+
+}  // namespace
+
+EventSink::~EventSink() {
+    if (!Py_IsInitialized()) {
+        handlerRef_.release();  // the interpreter is gone; nothing to drop
+        return;
+    }
+    py::gil_scoped_acquire gil;
+    handlerRef_ = py::object();
+}
+
+HRESULT EventSink::GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
+                                 DISPID* ids) {
+    return IdsOfNamesFromInfo(events_, names, count, ids);
+}
+
+void* EventSink::QueryExtra(const GUID& iid) {
+    return iid == events_.iid ? static_cast<IDispatch*>(this) : nullptr;
+}
+
+HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS* params, Variant*,
+                          EXCEPINFO* exception, uint32_t*) {
+    const MemberInfo* event = events_.Find(id, DISPATCH_METHOD);
+    if (!event) return DISP_E_MEMBERNOTFOUND;
+    if (!Py_IsInitialized() || _Py_IsFinalizing()) return S_OK;
+    const uint32_t count = params ? params->cArgs : 0;
+
+    const std::string name = "On" + platform::Utf16ToUtf8(event->name);
+    std::optional<AutomationError> failure;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            py::object handler = handlerRef_ ? handlerRef_() : py::none();
+            if (handler.is_none()) return S_OK;
+            py::object method = py::getattr(handler, name.c_str(), py::none());
+            if (method.is_none()) return S_OK;
+            // The arguments come last first; the handler takes them in order.
+            py::tuple args(count);
+            std::vector<Variant*> byRef;
+            for (uint32_t i = 0; i < count; ++i) {
+                Variant& arg = params->rgvarg[count - 1 - i];
+                args[i] = FromVariant(arg);
+                if (arg.IsByRef()) byRef.push_back(&arg);
+            }
+            WriteBack(method(*args), byRef);
+        } catch (py::error_already_set& e) {
+            failure = ErrorFromPython(e);
+            // The handler's caller is a component, not Python: the
+            // traceback goes where Python reports errors nobody can catch.
+            e.discard_as_unraisable(("event handler " + name).c_str());
+        }
+    }
+    if (!failure) return S_OK;
+    FillException(exception, *failure);
+    return DISP_E_EXCEPTION;
+}
+
+std::unique_ptr<EventConnection> EventConnection::Connect(const ComPtr<IDispatch>& object,
+                                                          py::handle handler) {
+    ComPtr<IProvideClassInfo> classInfo = object.As<IProvideClassInfo>();
+    const CoClassInfo* cls = classInfo ? classInfo->GetClassInfo() : nullptr;
+    if (!cls || !cls->defaultSource)
+        ThrowAutomationError(RuntimeError(kErrNoAutomation, u"The object raises no events"));
+    const InterfaceInfo& events = *cls->defaultSource;
+    py::object handlerRef = py::module_::import("weakref").attr("ref")(handler);
+    ComPtr<EventSink> sink = MakeObject<EventSink>(events, std::move(handlerRef));
+    ComPtr<IUnknown> source = object.As<IUnknown>();
+    Result<uint32_t> cookie =
+        WithoutLock([&] { return Advise(source.get(), events.iid, sink->Unknown()); });
+    if (!cookie) {
+        WithoutLock([&] {
+            source.Reset();
+            sink.Reset();
+        });
+        ThrowAutomationError(cookie.error());
+    }
+    return std::make_unique<EventConnection>(std::move(source), events.iid, *cookie,
+                                             std::move(sink));
+}
+
+void EventConnection::Close() {
+    WithoutLock([&] {
+        if (source_ && cookie_ != 0) (void)Unadvise(source_.get(), iid_, cookie_);
+        cookie_ = 0;
+        source_.Reset();  // may be the last reference: the object's teardown runs here
+        sink_.Reset();
+    });
+}
+
+ObjectRef::~ObjectRef() {
+    WithoutLock([&] {
+        object_.Reset();
+        events_.reset();
+    });
+}
+
+}  // namespace automation

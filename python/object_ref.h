@@ -1,0 +1,102 @@
+// The reference a Python wrapper holds on an automation object, the event
+// connection that delivers the object's events to a Python handler, and the
+// sink behind that connection.
+//
+// Threads: the interpreter lock is never held while an object is released or
+// an event connection is closed, because releasing a component may wait for
+// its own threads (the worker-thread control waits up to 7.5 s for workers
+// whose event handlers need the lock). EventSinks are called on whatever
+// thread raises the event; they take the lock for the Python call only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+#include "host/events.h"
+
+namespace automation {
+
+namespace py = pybind11;
+
+// Delivers the events of one event interface to `On<Event>` methods of a
+// Python handler object, which it knows through a weak reference (so the
+// handler and the object it listens to do not keep each other alive). A
+// handler that has gone away, or lacks the method, makes an event a no-op.
+// Threads: Invoke may run on any thread and takes the interpreter lock;
+// handler_ is written under the lock only.
+class EventSink : public host::ComObject<host::IDispatch> {
+  public:
+    EventSink(const host::InterfaceInfo& events, py::object handlerRef)
+        : events_(events), handlerRef_(std::move(handlerRef)) {}
+    ~EventSink() override;
+
+    const host::InterfaceInfo* GetTypeInfo() override { return &events_; }
+    host::HRESULT GetIDsOfNames(const host::GUID&, const std::u16string* names, uint32_t count,
+                                uint32_t, host::DISPID* ids) override;
+    host::HRESULT Invoke(host::DISPID id, const host::GUID&, uint32_t, uint16_t flags,
+                         host::DISPPARAMS* params, host::Variant* result,
+                         host::EXCEPINFO* exception, uint32_t* argError) override;
+
+  private:
+    void* QueryExtra(const host::GUID& iid) override;
+
+    const host::InterfaceInfo& events_;
+    py::object handlerRef_;  // a weakref.ref; guarded by the interpreter lock
+};
+
+// An advised sink: closing (or destroying) it unadvises and releases the
+// source. The sink itself is released last, after the source, so a
+// component whose threads still hold the sink cannot see it freed.
+class EventConnection {
+  public:
+    EventConnection(host::ComPtr<host::IUnknown> source, const host::GUID& iid, uint32_t cookie,
+                    host::ComPtr<EventSink> sink)
+        : source_(std::move(source)), iid_(iid), cookie_(cookie), sink_(std::move(sink)) {}
+    EventConnection(const EventConnection&) = delete;
+    EventConnection& operator=(const EventConnection&) = delete;
+    ~EventConnection() { Close(); }
+
+    // Connects `handler` to the default event interface of `object`; raises
+    // AutomationError when the object has no events or refuses the sink.
+    static std::unique_ptr<EventConnection> Connect(const host::ComPtr<host::IDispatch>& object,
+                                                    py::handle handler);
+    // Idempotent; the caller may hold the interpreter lock or not.
+    void Close();
+
+  private:
+    host::ComPtr<host::IUnknown> source_;
+    host::GUID iid_;
+    uint32_t cookie_ = 0;
+    host::ComPtr<EventSink> sink_;
+};
+
+// What automation.Dispatch wraps: one reference to an object, and for an
+// object made by DispatchWithEvents the connection of its handler (closed
+// when the reference goes).
+class ObjectRef {
+  public:
+    explicit ObjectRef(host::ComPtr<host::IDispatch> object) : object_(std::move(object)) {}
+    ObjectRef(const ObjectRef&) = delete;
+    ObjectRef& operator=(const ObjectRef&) = delete;
+    ~ObjectRef();
+
+    const host::ComPtr<host::IDispatch>& Object() const { return object_; }
+    void SetEvents(std::unique_ptr<EventConnection> events) { events_ = std::move(events); }
+
+  private:
+    host::ComPtr<host::IDispatch> object_;
+    std::unique_ptr<EventConnection> events_;
+};
+
+// Runs `body` with the interpreter lock released if the calling thread
+// holds it.
+template <class F>
+decltype(auto) WithoutLock(F&& body) {
+    if (!PyGILState_Check()) return body();
+    py::gil_scoped_release release;
+    return body();
+}
+
+}  // namespace automation
