@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -172,5 +171,8 @@ PYBIND11_MODULE(automation, m) {
     py::class_<EventConnection>(m, "_EventConnection").def("close", &EventConnection::Close);
     m.def("_create", &Create);
 
-    py::exec(kClientSource, m.attr("__dict__"));
+    // Compiled under a name of its own, so that tracebacks point into it.
+    py::object builtins = py::module_::import("builtins");
+    py::object code = builtins.attr("compile")(kClientSource, "<automation client.py>", "exec");
+    builtins.attr("exec")(code, m.attr("__dict__"));
 }

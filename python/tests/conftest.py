@@ -1,9 +1,11 @@
 # Fixtures of the automation module's tests: every test runs under its own
 # platform root (a fresh registry), and registers the component libraries
 # it uses with the suite's regsvr32, as a person would.
+import contextlib
 import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
 
@@ -32,11 +34,21 @@ def probe_registered():
     register("lib/probe.dll")
 
 
-@pytest.fixture
-def unraisable(monkeypatch):
-    """Collects what Python reports as unraisable (exceptions raised by
-    event handlers and host functions that a component called)."""
-    import sys
+@contextlib.contextmanager
+def _reported():
     seen = []
-    monkeypatch.setattr(sys, "unraisablehook", lambda info: seen.append(info))
-    return seen
+    previous = sys.unraisablehook
+    sys.unraisablehook = seen.append
+    try:
+        yield seen
+    finally:
+        sys.unraisablehook = previous
+
+
+@pytest.fixture
+def unraisable():
+    """`with unraisable() as seen:` collects what Python reports as
+    unraisable within the block (exceptions of event handlers and host
+    functions that a component called, on any thread). pytest installs its
+    own hook for each test, so the block installs this one inside the test."""
+    return _reported
