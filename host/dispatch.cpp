@@ -1,5 +1,7 @@
 #include "host/dispatch.h"
 
+#include <array>
+
 #include "platform/text.h"
 
 namespace host {
@@ -105,18 +107,26 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     }
     if (positional > count) return DISP_E_BADPARAMCOUNT;
 
-    std::vector<Variant> args(count);
-    std::vector<bool> given(count, false);
-    // Where each declared argument came from in rgvarg, for argError.
-    std::vector<uint32_t> source(count, 0);
+    // Most members take a few arguments: keep them on the stack.
+    constexpr size_t kInline = 8;
+    std::array<Variant, kInline> inlineArgs;
+    std::vector<Variant> heapArgs(count > kInline ? count : 0);
+    std::span<Variant> args = count > kInline ? std::span<Variant>(heapArgs)
+                                              : std::span<Variant>(inlineArgs.data(), count);
+    // Whether each declared argument was given, and where it came from in
+    // rgvarg (for argError).
+    std::vector<std::pair<bool, uint32_t>> heapFrom(count > kInline ? count : 0);
+    std::array<std::pair<bool, uint32_t>, kInline> inlineFrom{};
+    std::span<std::pair<bool, uint32_t>> from =
+        count > kInline ? std::span<std::pair<bool, uint32_t>>(heapFrom)
+                        : std::span<std::pair<bool, uint32_t>>(inlineFrom.data(), count);
     for (uint32_t i = 0; i < positional; ++i) {
         uint32_t at = params->cArgs - 1 - i;
         size_t index = i;
         // A put's positional arguments are its index arguments; the value is named.
         if (isPut && params->cNamedArgs == 0 && i == positional - 1) index = count - 1;
         args[index] = params->rgvarg[at];
-        given[index] = !args[index].IsMissing();
-        source[index] = at;
+        from[index] = {!args[index].IsMissing(), at};
     }
     for (uint32_t j = 0; j < params->cNamedArgs; ++j) {
         DISPID named = params->rgdispidNamedArgs[j];
@@ -132,11 +142,10 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
             index = static_cast<size_t>(named);
         }
         args[index] = params->rgvarg[j];
-        given[index] = !args[index].IsMissing();
-        source[index] = j;
+        from[index] = {!args[index].IsMissing(), j};
     }
     for (size_t i = 0; i < count; ++i) {
-        if (given[i]) continue;
+        if (from[i].first) continue;
         const ParamInfo& p = member->params[i];
         if (!p.optional) return DISP_E_PARAMNOTOPTIONAL;
         args[i] = p.defaultValue ? *p.defaultValue : Variant::Missing();
@@ -150,7 +159,7 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     Result<HRESULT> status = member->invoke(ctx);
     if (status) return *status;
     if (ctx.argError != InvokeContext::kNoArgError) {
-        if (argError) *argError = source[ctx.argError];
+        if (argError) *argError = from[ctx.argError].second;
         HRESULT code = status.error().scode;
         if (code == DISP_E_TYPEMISMATCH || code == DISP_E_OVERFLOW) return code;
     }

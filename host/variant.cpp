@@ -82,20 +82,14 @@ Variant& Variant::operator=(Variant&& o) noexcept {
     return *this;
 }
 
-Variant::~Variant() { Clear(); }
-
-void Variant::Clear() {
-    if (vt_ & VT_BYREF) {
-        // points at storage owned elsewhere
-    } else if (vt_ & VT_ARRAY) {
+void Variant::Release() {
+    if (vt_ & VT_ARRAY) {
         delete u_.array;
     } else if (vt_ == VT_BSTR) {
         delete u_.str;
-    } else if ((vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN) && u_.unknown) {
+    } else if (u_.unknown) {
         u_.unknown->Release();
     }
-    vt_ = VT_EMPTY;
-    u_ = Storage{};
 }
 
 void Variant::CopyFrom(const Variant& o) {

@@ -134,7 +134,9 @@ public:
     Variant(Variant&& o) noexcept;
     Variant& operator=(const Variant& o);
     Variant& operator=(Variant&& o) noexcept;
-    ~Variant();
+    ~Variant() {
+        if (Owns()) Release();
+    }
 
     VarType vt() const { return vt_; }
     bool IsByRef() const { return vt_ & VT_BYREF; }
@@ -190,7 +192,15 @@ private:
 
     static Variant MakeRef(VarType t, void* p);
     const Storage& Check(VarType t) const;
-    void Clear();
+    // Whether the variant holds something to free: text, an array or an object.
+    bool Owns() const {
+        return !(vt_ & VT_BYREF) && ((vt_ & VT_ARRAY) || vt_ == VT_BSTR || vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN);
+    }
+    void Release();
+    void Clear() {
+        if (Owns()) Release();
+        vt_ = VT_EMPTY;
+    }
     void CopyFrom(const Variant& o);
 
     VarType vt_ = VT_EMPTY;

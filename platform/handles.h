@@ -7,11 +7,14 @@
 struct HWND__;
 struct HDC__;
 struct HINSTANCE__;
+struct HANDLE__;
 
 namespace platform {
 
 using HWND = HWND__*;
 using HDC = HDC__*;
 using HMODULE = HINSTANCE__*;
+// A kernel object: so far a thread (platform/threads.h).
+using HANDLE = HANDLE__*;
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // properties through a property bag.
 #include <vector>
 
+#include "host/control_state.h"
 #include "host/events.h"
 #include "host/module.h"
 #include "host/persist.h"
@@ -36,7 +37,10 @@ public:
     static const CoClassInfo* ClassInfo();
 
     std::u16string GetName() { return name_; }
-    void PutName(std::u16string v) { name_ = std::move(v); }
+    void PutName(std::u16string v) {
+        name_ = std::move(v);
+        state_.PropertyChanged(1);
+    }
 
     int32_t Add(int32_t a, int32_t b) { return a + b; }
 
@@ -89,7 +93,13 @@ public:
     }
 
     Currency GetPrice() { return price_; }
-    void PutPrice(Currency v) { price_ = v; }
+    Status PutPrice(Currency v) {
+        if (v.scaled < 0) return RuntimeError(kErrInvalidPropertyValue);
+        price_ = v;
+        state_.PropertyChanged(10);
+        return {};
+    }
+    bool GetDirty() { return state_.IsDirty(); }
     Date GetWhen() { return when_; }
     void PutWhen(Date v) { when_ = v; }
     bool GetFlag() { return flag_; }
@@ -110,27 +120,24 @@ public:
         *clsid = kClsid;
         return S_OK;
     }
-    HRESULT InitNew() override {
-        name_ = u"probe";
-        price_ = Currency{};
-        return S_OK;
-    }
+    HRESULT InitNew() override { return Persistence().InitNew(AsDispatch()) ? S_OK : E_FAIL; }
     HRESULT Load(IPropertyBag* bag) override {
-        Result<std::u16string> name = ReadProperty<std::u16string>(bag, u"Name", u"probe");
-        Result<Currency> price = ReadProperty<Currency>(bag, u"Price", Currency{});
-        if (!name || !price) return E_INVALIDARG;
-        name_ = *name;
-        price_ = *price;
-        return S_OK;
+        return Persistence().Load(AsDispatch(), bag) ? S_OK : E_INVALIDARG;
     }
-    HRESULT Save(IPropertyBag* bag, bool, bool) override {
-        if (!WriteProperty(bag, u"Name", Variant(name_), Variant(u"probe")) ||
-            !WriteProperty(bag, u"Price", Variant(price_), Variant(Currency{})))
-            return E_FAIL;
+    HRESULT Save(IPropertyBag* bag, bool clearDirty, bool) override {
+        if (!Persistence().Save(AsDispatch(), bag)) return E_FAIL;
+        if (clearDirty) state_.SetDirty(false);
         return S_OK;
     }
 
 private:
+    static const PropertyPersistence& Persistence() {
+        static const PropertyPersistence p({{u"Name", u"Name", Variant(u"probe")},
+                                            {u"Price", u"Price", Variant(Currency{})}});
+        return p;
+    }
+
+    ControlState state_;
     ComPtr<ConnectionPoint> events_;
     std::u16string name_ = u"probe";
     std::vector<double> scale_ = std::vector<double>(4, 1.0);
@@ -161,6 +168,7 @@ const InterfaceInfo& Probe::Interface() {
             .Put(u"When", 11, &Probe::PutWhen, {Arg(u"New_When")}, u"property When")
             .Get(u"Flag", 12, &Probe::GetFlag, {}, u"property Flag")
             .Put(u"Flag", 12, &Probe::PutFlag, {Arg(u"New_Flag")}, u"property Flag")
+            .Get(u"Dirty", 13, &Probe::GetDirty, {}, u"property Dirty: changed since saved")
             .Build();
     return info;
 }

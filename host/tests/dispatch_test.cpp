@@ -207,6 +207,19 @@ TEST_F(ProbeTest, PropertiesRoundTripThroughABagFile) {
     EXPECT_EQ(*GetProperty(other->get(), u"Name"), Variant(u"saved \"name\""));
     EXPECT_EQ(*GetProperty(other->get(), u"Price"), Variant(Currency{15000}));
 
+    // Loading applies values through the setters: a rejected value is left out.
+    auto rejected = MakeObject<PropertyBag>();
+    rejected->Write(u"Price", Variant(-5.0));
+    rejected->Write(u"Name", Variant(u"kept"));
+    EXPECT_NE((*other).As<IPersistPropertyBag>()->Load(rejected.get()), S_OK);
+    EXPECT_EQ(*GetProperty(other->get(), u"Name"), Variant(u"kept"));
+    EXPECT_EQ(*GetProperty(other->get(), u"Price"), Variant(Currency{15000}));
+
+    // Setters mark the object as needing saving; a save that clears the flag clears it.
+    EXPECT_EQ(*GetProperty(other->get(), u"Dirty"), Variant(true));
+    ASSERT_EQ((*other).As<IPersistPropertyBag>()->Save(MakeObject<PropertyBag>().get(), true, false), S_OK);
+    EXPECT_EQ(*GetProperty(other->get(), u"Dirty"), Variant(false));
+
     // Defaults are left out of the bag.
     auto defaults = MakeObject<PropertyBag>();
     ASSERT_EQ((*other).As<IPersistPropertyBag>()->InitNew(), S_OK);

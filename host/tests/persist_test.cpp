@@ -108,3 +108,32 @@ TEST(PropertyHelpers, ReadWithDefaultAndWriteLeavesDefaultsOut) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(MemoryStream, WritesOverwritesSeeksAndReadsShortAtTheEnd) {
+    auto s = MakeObject<MemoryStream>();
+    uint32_t n = 0;
+    ASSERT_EQ(s->Write("abcdef", 6, &n), S_OK);
+    EXPECT_EQ(n, 6u);
+    uint64_t pos = 0;
+    ASSERT_EQ(s->Seek(-4, SeekOrigin::End, &pos), S_OK);
+    EXPECT_EQ(pos, 2u);
+    ASSERT_EQ(s->Write("XY", 2, nullptr), S_OK);
+    EXPECT_EQ(s->Bytes(), "abXYef");
+
+    ASSERT_EQ(s->Seek(8, SeekOrigin::Begin, nullptr), S_OK);  // past the end: a write fills the gap
+    ASSERT_EQ(s->Write("z", 1, nullptr), S_OK);
+    EXPECT_EQ(s->Bytes(), std::string("abXYef\0\0z", 9));
+
+    char buf[4] = {};
+    ASSERT_EQ(s->Seek(-2, SeekOrigin::Current, nullptr), S_OK);
+    EXPECT_EQ(s->Read(buf, 4, &n), S_FALSE);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(std::string(buf, 2), std::string("\0z", 2));
+    EXPECT_EQ(s->Seek(-100, SeekOrigin::Current, nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,75 @@
+// The cost of a late-bound call through the dispatch layer (name already
+// resolved to an identifier, arguments converted, result boxed), against
+// the same work called through a virtual function.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <cstdlib>
+
+#include "host/classes.h"
+#include "host/dispatch.h"
+#include "platform/dynlib.h"
+#include "platform/paths.h"
+#include "ratio.h"
+
+namespace {
+
+using namespace host;
+
+struct Adder {
+    virtual ~Adder() = default;
+    virtual int32_t Add(int32_t a, int32_t b) = 0;
+};
+struct PlainAdder : Adder {
+    int32_t Add(int32_t a, int32_t b) override { return a + b; }
+};
+
+void BM_VirtualCall(benchmark::State& state) {
+    PlainAdder plain;
+    Adder* adder = &plain;
+    benchmark::DoNotOptimize(adder);
+    int32_t total = 0;
+    for (auto _ : state) {
+        total += adder->Add(total & 7, 10);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_VirtualCall);
+
+// The test component, registered in a platform root of its own that is
+// removed at exit.
+ComPtr<IDispatch> MakeProbe() {
+    static std::string root = std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
+    ::setenv(platform::kRootVariable, ::mkdtemp(root.data()), 1);
+    std::atexit([] { std::filesystem::remove_all(root); });
+    platform::HMODULE m = platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/probe.dll");
+    auto reg = reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllRegisterServer"));
+    if (!reg || reg() != S_OK) return nullptr;
+    Result<ComPtr<IDispatch>> probe = CreateObject(u"ProbeLib.Probe");
+    return probe ? *probe : nullptr;
+}
+
+void BM_InvokeById(benchmark::State& state) {
+    static ComPtr<IDispatch> probe = MakeProbe();
+    if (!probe) {
+        state.SkipWithError("cannot create the test component");
+        return;
+    }
+    DISPID add = *GetDispId(probe.get(), u"Add");
+    int32_t total = 0;
+    for (auto _ : state) {
+        Variant args[2] = {Variant(10), Variant(total & 7)};  // last argument first
+        DISPPARAMS dp{args, nullptr, 2, 0};
+        Variant result;
+        probe->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr);
+        total += result.I4();
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_InvokeById);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv, {{"BM_InvokeById", "BM_VirtualCall"}});
+}

@@ -1,0 +1,69 @@
+// The table of host functions behind 32-bit handles. g_mutex guards it;
+// calls run outside it on a shared pointer of their own.
+#include "platform/addr_of.h"
+
+#include <cassert>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+std::shared_mutex g_mutex;
+std::unordered_map<int32_t, std::shared_ptr<const HostFunction>> g_functions;
+std::unordered_map<int32_t (*)(int32_t), int32_t> g_plainHandles;
+// Handles start away from small numbers, which are easy to pass by mistake.
+int32_t g_next = 0x4000;
+
+int32_t Register(HostFunction function) {
+    int32_t handle = g_next++;
+    assert(handle != -1 && handle != 0 && "function handles ran out");
+    g_functions.emplace(handle, std::make_shared<const HostFunction>(std::move(function)));
+    return handle;
+}
+
+}  // namespace
+
+int32_t AddrOf(int32_t (*function)(int32_t)) {
+    assert(function != nullptr && "AddrOf of no function");
+    std::unique_lock lock(g_mutex);
+    auto it = g_plainHandles.find(function);
+    if (it != g_plainHandles.end() && g_functions.count(it->second)) return it->second;
+    int32_t handle = Register(function);
+    g_plainHandles[function] = handle;
+    return handle;
+}
+
+int32_t AddrOf(HostFunction function) {
+    assert(function && "AddrOf of no function");
+    std::unique_lock lock(g_mutex);
+    return Register(std::move(function));
+}
+
+bool ReleaseAddr(int32_t handle) {
+    std::unique_lock lock(g_mutex);
+    return g_functions.erase(handle) != 0;
+}
+
+std::shared_ptr<const HostFunction> ResolveAddr(int32_t handle) {
+    std::shared_lock lock(g_mutex);
+    auto it = g_functions.find(handle);
+    return it == g_functions.end() ? nullptr : it->second;
+}
+
+TrappedCall CallAddr(int32_t handle, int32_t argument) {
+    TrappedCall call;
+    std::shared_ptr<const HostFunction> function = ResolveAddr(handle);
+    if (!function) {
+        call.fault = Fault::UnresolvedAddress;
+        return call;
+    }
+    int32_t value = 0;
+    call.fault = RunTrapped([&] { value = (*function)(argument); });
+    call.value = value;
+    return call;
+}
+
+}  // namespace platform

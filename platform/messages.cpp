@@ -1,0 +1,458 @@
+// Thread message queues, sent messages, window timers and the message clock.
+//
+// A queue belongs to one thread. Any thread may post into it; only the owner
+// takes messages out. Each queue's `mutex` guards its posted and sent
+// messages, its timers and its quit and closed state, and is held only
+// inside a NoSuspendScope and never while a window procedure runs. `seq`
+// counts the changes to the queue: a waiting owner spins on it briefly, then
+// sleeps on its semaphore; `sleepers` lets a poster skip the semaphore when
+// nobody sleeps (a post that finds a sleeper may leave a spare count, which
+// costs the owner one extra look at its queue). g_queuesMutex guards the table from thread id to
+// queue.
+#include <immintrin.h>
+#include <semaphore.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/message_internal.h"
+#include "platform/thread_internal.h"
+#include "platform/threads.h"
+
+namespace platform {
+
+namespace detail {
+
+namespace {
+
+struct Timer {
+    HWND window = nullptr;
+    uintptr_t id = 0;
+    uint32_t elapseMs = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct SentMessage {
+    HWND window = nullptr;
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    std::atomic<bool> done{false};
+    std::shared_ptr<MessageQueue> replyTo;
+};
+
+}  // namespace
+
+struct MessageQueue {
+    explicit MessageQueue(uint32_t owner) : owner(owner) { sem_init(&wakeUp, 0, 0); }
+    const uint32_t owner;
+
+    std::mutex mutex;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    bool closed = false;
+
+    std::atomic<uint32_t> seq{0};
+    std::atomic<uint32_t> sleepers{0};
+    // The owner sleeps on it. A semaphore rather than a bare futex: the wait
+    // is then a blocking call that a sanitizer's run time knows, and it
+    // delivers signals (suspend, terminate) to the sleeper at once.
+    sem_t wakeUp;
+
+    ~MessageQueue() { sem_destroy(&wakeUp); }
+    void Wake() {
+        seq.fetch_add(1);
+        if (sleepers.load() != 0) sem_post(&wakeUp);
+    }
+};
+
+namespace {
+
+std::shared_mutex g_queuesMutex;
+std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>> g_queues;
+
+std::mutex g_clockMutex;
+std::vector<std::unique_ptr<std::function<uint64_t()>>> g_clocks;  // every clock ever set
+std::atomic<std::function<uint64_t()>*> g_clock{nullptr};
+
+uint64_t NowMs() {
+    if (auto* clock = g_clock.load(std::memory_order_acquire)) return (*clock)();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void Complete(SentMessage& sent, LRESULT result) {
+    sent.result = result;
+    sent.done.store(true);
+    if (sent.replyTo) sent.replyTo->Wake();
+}
+
+// Owns the thread's queue; when the thread ends the queue leaves the table
+// and the threads waiting on messages sent to it get 0.
+struct QueueHolder {
+    std::shared_ptr<MessageQueue> queue;
+    ~QueueHolder() {
+        if (!queue) return;
+        {
+            NoSuspendScope scope;
+            std::unique_lock lock(g_queuesMutex);
+            g_queues.erase(queue->owner);
+        }
+        std::deque<std::shared_ptr<SentMessage>> pending;
+        {
+            NoSuspendScope scope;
+            std::lock_guard lock(queue->mutex);
+            queue->closed = true;
+            pending.swap(queue->sent);
+        }
+        for (auto& sent : pending) Complete(*sent, 0);
+    }
+};
+thread_local QueueHolder t_queue;
+
+std::shared_ptr<MessageQueue> FindQueue(uint32_t threadId) {
+    NoSuspendScope scope;
+    std::shared_lock lock(g_queuesMutex);
+    auto it = g_queues.find(threadId);
+    return it == g_queues.end() ? nullptr : it->second;
+}
+
+bool InRange(uint32_t message, uint32_t filterMin, uint32_t filterMax) {
+    if (filterMin == 0 && filterMax == 0) return true;
+    return message >= filterMin && message <= filterMax;
+}
+
+bool MatchesWindow(HWND msgWindow, HWND filter) {
+    return filter == nullptr || IsWindowOrDescendant(msgWindow, filter);
+}
+
+enum class Take { None, Sent, Message };
+
+// One look at the queue, under its mutex: a sent message first, then a
+// posted one, WM_QUIT, then a due timer. With nothing, `nextDue` receives the
+// earliest due time of the matching timers (UINT64_MAX for none).
+Take TakeOne(MessageQueue& q, MSG* msg, std::shared_ptr<SentMessage>* sent, HWND window,
+             uint32_t filterMin, uint32_t filterMax, bool remove, uint64_t* nextDue) {
+    NoSuspendScope scope;
+    std::lock_guard lock(q.mutex);
+    if (!q.sent.empty()) {
+        *sent = std::move(q.sent.front());
+        q.sent.pop_front();
+        return Take::Sent;
+    }
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!InRange(it->message, filterMin, filterMax) || !MatchesWindow(it->hwnd, window))
+            continue;
+        *msg = *it;
+        if (remove) q.posted.erase(it);
+        return Take::Message;
+    }
+    if (q.quit) {
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0,
+                   static_cast<uint32_t>(NowMs())};
+        if (remove) q.quit = false;
+        return Take::Message;
+    }
+    *nextDue = UINT64_MAX;
+    if (q.timers.empty() || !InRange(WM_TIMER, filterMin, filterMax)) return Take::None;
+    uint64_t now = NowMs();
+    for (Timer& timer : q.timers) {
+        if (!MatchesWindow(timer.window, window)) continue;
+        if (timer.due <= now) {
+            *msg = MSG{timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc),
+                       static_cast<uint32_t>(now)};
+            if (remove) timer.due = now + timer.elapseMs;  // missed ticks coalesce
+            return Take::Message;
+        }
+        *nextDue = std::min(*nextDue, timer.due);
+    }
+    return Take::None;
+}
+
+void HandleSent(SentMessage& sent) {
+    WNDPROC proc = WindowProcedure(sent.window);
+    LRESULT result = proc ? proc(sent.window, sent.message, sent.wParam, sent.lParam) : 0;
+    Complete(sent, result);
+}
+
+// Waits for the queue to change, at most until `dueMs` on the message clock
+// and at most `capMs` of real time. Spins first: a message that comes within
+// a few microseconds is taken without going to sleep.
+void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t capMs) {
+    constexpr int kSpins = 4000;
+    for (int i = 0; i < kSpins; ++i) {
+        if (q.seq.load(std::memory_order_relaxed) != seenSeq) return;
+        _mm_pause();
+    }
+    uint64_t waitMs = capMs;
+    if (dueMs != UINT64_MAX) {
+        uint64_t now = NowMs();
+        waitMs = std::min(waitMs, dueMs > now ? dueMs - now : 0);
+    }
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += static_cast<time_t>(waitMs / 1000);
+    deadline.tv_nsec += static_cast<long>(waitMs % 1000) * 1'000'000;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1'000'000'000;
+    }
+    q.sleepers.fetch_add(1);
+    if (q.seq.load() == seenSeq) {
+        UnblockThreadControlSignals();
+        sem_timedwait(&q.wakeUp, &deadline);
+    }
+    q.sleepers.fetch_sub(1);
+}
+
+constexpr uint64_t kLongWaitMs = 60'000;
+
+// The body of GetMessage (wait true) and PeekMessage (wait false).
+bool Retrieve(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, bool remove,
+              bool wait) {
+    std::shared_ptr<MessageQueue> q = CurrentQueue();
+    for (;;) {
+        uint32_t seenSeq = q->seq.load();
+        std::shared_ptr<SentMessage> sent;
+        uint64_t nextDue = UINT64_MAX;
+        switch (TakeOne(*q, msg, &sent, window, filterMin, filterMax, remove, &nextDue)) {
+            case Take::Sent:
+                HandleSent(*sent);
+                continue;
+            case Take::Message:
+                return true;
+            case Take::None:
+                break;
+        }
+        if (!wait) return false;
+        WaitForChange(*q, seenSeq, nextDue, kLongWaitMs);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<MessageQueue> CurrentQueue() {
+    if (t_queue.queue) return t_queue.queue;
+    auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
+    {
+        NoSuspendScope scope;
+        std::unique_lock lock(g_queuesMutex);
+        g_queues[queue->owner] = queue;
+    }
+    t_queue.queue = queue;
+    return queue;
+}
+
+void WakeMessageWait(uint32_t threadId) {
+    if (std::shared_ptr<MessageQueue> queue = FindQueue(threadId)) queue->Wake();
+}
+
+bool PostToQueue(MessageQueue& queue, const MSG& msg) {
+    {
+        NoSuspendScope scope;
+        std::lock_guard lock(queue.mutex);
+        if (queue.closed) {
+            SetLastError(ERROR_INVALID_THREAD_ID);
+            return false;
+        }
+        queue.posted.push_back(msg);
+    }
+    queue.Wake();
+    return true;
+}
+
+LRESULT SendToQueue(MessageQueue& queue, HWND window, uint32_t message, WPARAM wParam,
+                    LPARAM lParam) {
+    std::shared_ptr<MessageQueue> own = CurrentQueue();
+    auto sent = std::make_shared<SentMessage>();
+    sent->window = window;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->replyTo = own;
+    {
+        NoSuspendScope scope;
+        std::lock_guard lock(queue.mutex);
+        if (queue.closed) return 0;
+        queue.sent.push_back(sent);
+    }
+    queue.Wake();
+    for (;;) {
+        uint32_t seenSeq = own->seq.load();
+        if (sent->done.load()) return sent->result;
+        std::shared_ptr<SentMessage> incoming;
+        {
+            NoSuspendScope scope;
+            std::lock_guard lock(own->mutex);
+            if (!own->sent.empty()) {
+                incoming = std::move(own->sent.front());
+                own->sent.pop_front();
+            }
+        }
+        if (incoming) {
+            HandleSent(*incoming);
+            continue;
+        }
+        WaitForChange(*own, seenSeq, UINT64_MAX, kLongWaitMs);
+    }
+}
+
+void SetQueueTimer(MessageQueue& queue, HWND window, uintptr_t id, uint32_t elapseMs,
+                   TIMERPROC timerProc) {
+    {
+        NoSuspendScope scope;
+        std::lock_guard lock(queue.mutex);
+        Timer timer{window, id, elapseMs, NowMs() + elapseMs, timerProc};
+        bool replaced = false;
+        for (Timer& existing : queue.timers) {
+            if (existing.window == window && existing.id == id) {
+                existing = timer;
+                replaced = true;
+            }
+        }
+        if (!replaced) queue.timers.push_back(timer);
+    }
+    queue.Wake();
+}
+
+bool KillQueueTimer(MessageQueue& queue, HWND window, uintptr_t id) {
+    NoSuspendScope scope;
+    std::lock_guard lock(queue.mutex);
+    return std::erase_if(queue.timers, [&](const Timer& timer) {
+               return timer.window == window && timer.id == id;
+           }) != 0;
+}
+
+void ForgetWindow(MessageQueue& queue, HWND window) {
+    NoSuspendScope scope;
+    std::lock_guard lock(queue.mutex);
+    std::erase_if(queue.timers, [&](const Timer& timer) { return timer.window == window; });
+    std::erase_if(queue.posted, [&](const MSG& msg) { return msg.hwnd == window; });
+}
+
+}  // namespace detail
+
+bool PostThreadMessage(uint32_t threadId, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<detail::MessageQueue> queue = detail::FindQueue(threadId);
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return false;
+    }
+    return detail::PostToQueue(*queue, MSG{nullptr, message, wParam, lParam, GetTickCount()});
+}
+
+int GetMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax) {
+    if (window != nullptr && !IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    detail::Retrieve(msg, window, filterMin, filterMax, true, true);
+    return msg->message == WM_QUIT ? 0 : 1;
+}
+
+bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t flags) {
+    return detail::Retrieve(msg, window, filterMin, filterMax, (flags & PM_REMOVE) != 0, false);
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (msg->hwnd == nullptr) return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    WNDPROC proc = detail::WindowProcedure(msg->hwnd);
+    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+void PostQuitMessage(int exitCode) {
+    std::shared_ptr<detail::MessageQueue> q = detail::CurrentQueue();
+    {
+        detail::NoSuspendScope scope;
+        std::lock_guard lock(q->mutex);
+        q->quit = true;
+        q->quitCode = exitCode;
+    }
+    q->Wake();
+}
+
+int PumpWaitingMessages() {
+    int dispatched = 0;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the real loop
+            break;
+        }
+        DispatchMessage(&msg);
+        ++dispatched;
+    }
+    return dispatched;
+}
+
+int RunMessageLoop() {
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    return static_cast<int>(msg.wParam);
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::shared_ptr<detail::MessageQueue> q = detail::CurrentQueue();
+    for (;;) {
+        PumpWaitingMessages();
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        // Sleep until the queue changes, but look at `done` every millisecond.
+        uint32_t seenSeq = q->seq.load();
+        MSG msg;
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) continue;
+        detail::WaitForChange(*q, seenSeq, UINT64_MAX, 1);
+    }
+}
+
+uint64_t GetTickCount64() {
+    return detail::NowMs();
+}
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(detail::NowMs());
+}
+
+void SetMessageClock(std::function<uint64_t()> nowMs) {
+    {
+        std::lock_guard lock(detail::g_clockMutex);
+        if (!nowMs) {
+            detail::g_clock.store(nullptr, std::memory_order_release);
+        } else {
+            detail::g_clocks.push_back(
+                std::make_unique<std::function<uint64_t()>>(std::move(nowMs)));
+            detail::g_clock.store(detail::g_clocks.back().get(), std::memory_order_release);
+        }
+    }
+    NotifyClockAdvanced();
+}
+
+void NotifyClockAdvanced() {
+    std::vector<std::shared_ptr<detail::MessageQueue>> queues;
+    {
+        detail::NoSuspendScope scope;
+        std::shared_lock lock(detail::g_queuesMutex);
+        for (auto& [id, queue] : detail::g_queues) queues.push_back(queue);
+    }
+    for (auto& queue : queues) queue->Wake();
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// Pieces the platform's thread, message and fault services share and that
+// are not part of the platform's interface.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::detail {
+
+// Marks a stretch of platform code that holds, or is about to take, a
+// platform lock. A suspension or termination that reaches the thread inside
+// it is kept and carried out when the outermost scope ends, so no suspended
+// or terminated thread ever holds a platform lock. Scopes nest.
+class NoSuspendScope {
+  public:
+    NoSuspendScope();
+    ~NoSuspendScope();
+    NoSuspendScope(const NoSuspendScope&) = delete;
+    NoSuspendScope& operator=(const NoSuspendScope&) = delete;
+};
+
+// The depth of the calling thread's no-suspend scopes; the fault trap saves
+// and restores it around host code that it leaves by a jump.
+int NoSuspendDepth();
+void SetNoSuspendDepth(int depth);
+
+// Wakes the thread if it waits for a message, so that it goes round its
+// wait loop. A run time that holds signals back until the thread calls into
+// it (ThreadSanitizer's does) delivers a suspension or termination then.
+void WakeMessageWait(uint32_t threadId);
+
+// Lets the signals that suspend, resume and end a thread through again. A
+// thread about to sleep calls it: ThreadSanitizer's run time can leave a
+// thread's signals blocked after it has delivered one of them late.
+void UnblockThreadControlSignals();
+
+// Gives the calling thread an alternate signal stack if it has none, so that
+// a fault caused by an exhausted stack can still be trapped.
+void EnsureAlternateSignalStack();
+
+}  // namespace platform::detail
