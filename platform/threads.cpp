@@ -40,7 +40,8 @@ namespace platform {
 namespace {
 
 struct ThreadObject {
-    std::atomic<int> refs{2};  // the handle and the running thread
+    std::atomic<int> refs{2};  // one for all the handles, one for the running thread
+    int handles = 1;           // guarded by g_liveMutex
     uint32_t id = 0;
     ThreadStartRoutine routine = nullptr;
     void* argument = nullptr;
@@ -61,7 +62,7 @@ struct ThreadObject {
 std::mutex g_waitMutex;
 std::condition_variable g_waitCv;
 std::mutex g_liveMutex;
-std::unordered_set<ThreadObject*> g_live;
+std::unordered_set<ThreadObject*> g_live;  // the objects that have handles
 std::atomic<uint32_t> g_nextThreadId{4};
 
 thread_local uint32_t t_threadId = 0;
@@ -447,14 +448,31 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
     return WaitForMultipleObjects(1, &handle, true, milliseconds);
 }
 
+HANDLE GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(t_self);
+}
+
+HANDLE OpenThread(uint32_t threadId) {
+    std::lock_guard lock(g_liveMutex);
+    for (ThreadObject* t : g_live) {
+        if (t->id != threadId) continue;
+        t->handles++;
+        return reinterpret_cast<HANDLE>(t);
+    }
+    SetLastError(87);
+    return nullptr;
+}
+
 bool CloseHandle(HANDLE handle) {
     auto* t = reinterpret_cast<ThreadObject*>(handle);
     {
         std::lock_guard lock(g_liveMutex);
-        if (g_live.erase(t) == 0) {
+        if (g_live.count(t) == 0) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
+        if (--t->handles > 0) return true;
+        g_live.erase(t);
     }
     Release(t);
     return true;
