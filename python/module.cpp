@@ -21,6 +21,7 @@
 #include "client_source.h"
 #include "convert.h"
 #include "host/classes.h"
+#include "host_calls.h"
 #include "object_ref.h"
 #include "platform/text.h"
 
@@ -170,6 +171,19 @@ PYBIND11_MODULE(automation, m) {
         });
     py::class_<EventConnection>(m, "_EventConnection").def("close", &EventConnection::Close);
     m.def("_create", &Create);
+
+    m.def("AddrOf", &AddrOf, py::arg("callable"),
+          "Registers a callable taking and returning a 32-bit integer as a host function; "
+          "returns its 32-bit handle for a component to call. An exception it raises is a "
+          "fault for the caller.");
+    m.def("ReleaseAddr", &ReleaseAddr, py::arg("handle"),
+          "Forgets a handle made by AddrOf; False when it names nothing.");
+    m.def("PumpWaitingMessages", &PumpWaitingMessages,
+          "Dispatches the messages waiting for the calling thread (timers included); returns "
+          "how many.");
+    m.def("PumpMessages", &PumpMessages, py::arg("timeout_ms"), py::arg("until") = py::none(),
+          "Dispatches the calling thread's messages as they come for up to timeout_ms "
+          "milliseconds, or until until() is true; returns whether until() held.");
 
     // Compiled under a name of its own, so that tracebacks point into it.
     py::object builtins = py::module_::import("builtins");

@@ -4,6 +4,7 @@
 
 #include "convert.h"
 #include "platform/text.h"
+#include "platform/thread_internal.h"
 
 namespace automation {
 
@@ -78,6 +79,9 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
     const std::string name = "On" + platform::Utf16ToUtf8(event->name);
     std::optional<AutomationError> failure;
     {
+        // A worker raising the event cannot be suspended or terminated while
+        // it may hold the interpreter lock.
+        platform::detail::NoSuspendScope noSuspend;
         py::gil_scoped_acquire gil;
         try {
             py::object handler = handlerRef_ ? handlerRef_() : py::none();

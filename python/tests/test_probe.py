@@ -79,6 +79,7 @@ def test_objects_pass_through_and_keep_their_identity(probe, probe_registered):
     (False, "Boolean:False"),
     (None, "Empty:"),
     (decimal.Decimal("1.5"), "Currency:1.5"),
+    (decimal.Decimal("-0.00015"), "Currency:-0.0002"),  # halves to even
     (datetime.datetime(2024, 2, 29, 13, 5, 0), "Date:2/29/2024 1:05:00 PM"),
     (datetime.date(1999, 12, 31), "Date:12/31/1999"),
 ], ids=lambda v: repr(v))
@@ -89,7 +90,6 @@ def test_python_values_become_variants(probe, value, described):
 @pytest.mark.parametrize("prop, value, back", [
     ("Price", decimal.Decimal("12.3456"), decimal.Decimal("12.3456")),
     ("Price", decimal.Decimal("0.00005"), decimal.Decimal("0.0000")),   # halves to even
-    ("Price", decimal.Decimal("-0.00015"), decimal.Decimal("-0.0002")),
     ("Price", 3, decimal.Decimal("3")),
     ("When", datetime.datetime(2024, 5, 6, 7, 8, 9), datetime.datetime(2024, 5, 6, 7, 8, 9)),
     ("When", datetime.datetime(1800, 1, 2, 18, 0, 0), datetime.datetime(1800, 1, 2, 18, 0, 0)),
