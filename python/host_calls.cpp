@@ -47,6 +47,7 @@ int32_t CallHeld(const HeldCallable& held, int32_t argument) {
     std::optional<std::string> failure;
     int32_t value = 0;
     {
+        CallbackScope callback;
         py::gil_scoped_acquire gil;
         try {
             host::Variant v = ToVariant(held.callable(argument), host::VT_I4);
@@ -74,6 +75,7 @@ bool ReleaseAddr(int32_t handle) {
 }
 
 int PumpWaitingMessages() {
+    ReleaseDeferred();
     return WithoutLock([] { return platform::PumpWaitingMessages(); });
 }
 
@@ -95,6 +97,7 @@ bool PumpMessages(uint32_t timeoutMs, py::object until) {
         }
     };
     for (;;) {
+        ReleaseDeferred();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         auto slice = std::max(std::chrono::milliseconds(0), std::min(left, kSlice));
         bool held = WithoutLock(

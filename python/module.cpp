@@ -79,6 +79,7 @@ py::object DescribeInterface(const ObjectRef& ref) {
 // the tuple of by-reference values.
 py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
                        const std::vector<int>& types, const std::vector<DISPID>& namedIds) {
+    ReleaseDeferred();
     const size_t count = py::len(args);
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
     py::object missing = Module().attr("_missing");
@@ -130,6 +131,7 @@ std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::stri
 }
 
 std::unique_ptr<ObjectRef> Create(const std::string& name) {
+    ReleaseDeferred();
     std::u16string wide = platform::Utf8ToUtf16(name);
     Result<ComPtr<IDispatch>> created = WithoutLock([&] { return CreateObject(wide); });
     if (!created) ThrowAutomationError(created.error());

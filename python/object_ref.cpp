@@ -1,5 +1,8 @@
 #include "object_ref.h"
 
+#include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <optional>
 
 #include "convert.h"
@@ -49,7 +52,45 @@ void WriteBack(py::handle returned, const std::vector<Variant*>& byRef) {
     }
 }
 
+thread_local int t_callbackDepth = 0;
+
+struct Deferred {
+    uint32_t owner;
+    std::function<void()> release;
+};
+std::mutex g_deferredMutex;
+std::vector<Deferred> g_deferred;  // guarded by g_deferredMutex
+
 }  // namespace
+
+CallbackScope::CallbackScope() { ++t_callbackDepth; }
+CallbackScope::~CallbackScope() { --t_callbackDepth; }
+
+void ReleaseOn(uint32_t owner, std::function<void()> release) {
+    if (t_callbackDepth == 0 || owner == platform::GetCurrentThreadId()) {
+        WithoutLock(release);
+        return;
+    }
+    std::lock_guard lock(g_deferredMutex);
+    g_deferred.push_back(Deferred{owner, std::move(release)});
+}
+
+void ReleaseDeferred() {
+    const uint32_t self = platform::GetCurrentThreadId();
+    std::vector<Deferred> mine;
+    {
+        std::lock_guard lock(g_deferredMutex);
+        if (g_deferred.empty()) return;
+        auto split = std::stable_partition(g_deferred.begin(), g_deferred.end(),
+                                           [&](const Deferred& d) { return d.owner != self; });
+        std::move(split, g_deferred.end(), std::back_inserter(mine));
+        g_deferred.erase(split, g_deferred.end());
+    }
+    WithoutLock([&] {
+        for (Deferred& d : mine) d.release();
+        mine.clear();
+    });
+}
 
 EventSink::~EventSink() {
     if (!Py_IsInitialized()) {
@@ -82,6 +123,7 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
         // A worker raising the event cannot be suspended or terminated while
         // it may hold the interpreter lock.
         platform::detail::NoSuspendScope noSuspend;
+        CallbackScope callback;
         py::gil_scoped_acquire gil;
         try {
             py::object handler = handlerRef_ ? handlerRef_() : py::none();
@@ -133,18 +175,22 @@ std::unique_ptr<EventConnection> EventConnection::Connect(const ComPtr<IDispatch
 }
 
 void EventConnection::Close() {
-    WithoutLock([&] {
-        if (source_ && cookie_ != 0) (void)Unadvise(source_.get(), iid_, cookie_);
-        cookie_ = 0;
-        source_.Reset();  // may be the last reference: the object's teardown runs here
-        sink_.Reset();
-    });
+    if (!source_) return;
+    auto release = [source = std::move(source_), sink = std::move(sink_), iid = iid_,
+                    cookie = std::exchange(cookie_, 0)]() mutable {
+        if (cookie != 0) (void)Unadvise(source.get(), iid, cookie);
+        source.Reset();  // may be the last reference: the object's teardown runs here
+        sink.Reset();
+    };
+    ReleaseOwnedOn(owner_, std::move(release));
 }
 
 ObjectRef::~ObjectRef() {
-    WithoutLock([&] {
-        object_.Reset();
-        events_.reset();
+    // Events close after the object: the connection holds the source, so
+    // the object's teardown, if it comes, runs before the sink is released.
+    ReleaseOwnedOn(owner_, [object = std::move(object_), events = std::move(events_)]() mutable {
+        object.Reset();
+        events.reset();
     });
 }
 

@@ -7,14 +7,23 @@
 // its own threads (the worker-thread control waits up to 7.5 s for workers
 // whose event handlers need the lock). EventSinks are called on whatever
 // thread raises the event; they take the lock for the Python call only.
+//
+// A reference whose last Python reference goes inside a call from a
+// component (an event handler or host function running on a worker: the
+// handler's `self` may be the last reference to its object) is not
+// released there, since the release could wait for that very worker. It is
+// handed to the thread that made the reference, which releases it at its
+// next call into the module or its next pump (ReleaseDeferred).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 
 #include "host/events.h"
+#include "platform/threads.h"
 
 namespace automation {
 
@@ -53,7 +62,8 @@ class EventConnection {
   public:
     EventConnection(host::ComPtr<host::IUnknown> source, const host::GUID& iid, uint32_t cookie,
                     host::ComPtr<EventSink> sink)
-        : source_(std::move(source)), iid_(iid), cookie_(cookie), sink_(std::move(sink)) {}
+        : source_(std::move(source)), iid_(iid), cookie_(cookie), sink_(std::move(sink)),
+          owner_(platform::GetCurrentThreadId()) {}
     EventConnection(const EventConnection&) = delete;
     EventConnection& operator=(const EventConnection&) = delete;
     ~EventConnection() { Close(); }
@@ -70,6 +80,7 @@ class EventConnection {
     host::GUID iid_;
     uint32_t cookie_ = 0;
     host::ComPtr<EventSink> sink_;
+    const uint32_t owner_;  // the thread that connected
 };
 
 // What automation.Dispatch wraps: one reference to an object, and for an
@@ -77,7 +88,8 @@ class EventConnection {
 // when the reference goes).
 class ObjectRef {
   public:
-    explicit ObjectRef(host::ComPtr<host::IDispatch> object) : object_(std::move(object)) {}
+    explicit ObjectRef(host::ComPtr<host::IDispatch> object)
+        : object_(std::move(object)), owner_(platform::GetCurrentThreadId()) {}
     ObjectRef(const ObjectRef&) = delete;
     ObjectRef& operator=(const ObjectRef&) = delete;
     ~ObjectRef();
@@ -88,7 +100,31 @@ class ObjectRef {
   private:
     host::ComPtr<host::IDispatch> object_;
     std::unique_ptr<EventConnection> events_;
+    const uint32_t owner_;  // the thread that made the reference
 };
+
+// Marks a call from a component into Python on the calling thread.
+class CallbackScope {
+public:
+    CallbackScope();
+    ~CallbackScope();
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+// Runs `release` now, or, inside a call from a component on a thread other
+// than `owner`, hands it to `owner` (a platform thread id) for later.
+void ReleaseOn(uint32_t owner, std::function<void()> release);
+template <class F>
+void ReleaseOwnedOn(uint32_t owner, F release) {
+    // std::function copies what it holds; the release owns move-only parts.
+    auto held = std::make_shared<F>(std::move(release));
+    ReleaseOn(owner, [held] { (*held)(); });
+}
+// Runs the releases handed to the calling thread, without the interpreter
+// lock. Called at the start of every call into a component and by the
+// pumps.
+void ReleaseDeferred();
 
 // Runs `body` with the interpreter lock released if the calling thread
 // holds it.
