@@ -20,7 +20,7 @@ namespace {
 // The exception a failing Python host function leaves with: the caller's
 // fault trap takes it as a faulting call.
 class HostFunctionFault : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -100,8 +100,9 @@ bool PumpMessages(uint32_t timeoutMs, py::object until) {
         ReleaseDeferred();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         auto slice = std::max(std::chrono::milliseconds(0), std::min(left, kSlice));
-        bool held = WithoutLock(
-            [&] { return platform::PumpMessagesUntil(done, static_cast<uint32_t>(slice.count())); });
+        bool held = WithoutLock([&] {
+            return platform::PumpMessagesUntil(done, static_cast<uint32_t>(slice.count()));
+        });
         if (raised) throw py::error_already_set();
         if (held) return true;
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();

@@ -139,6 +139,7 @@ std::unique_ptr<ObjectRef> Create(const std::string& name) {
 }
 
 uintptr_t Identity(const ObjectRef& ref) {
+    if (ref.Released()) return 0;
     return reinterpret_cast<uintptr_t>(ref.Object().As<IUnknown>().get());
 }
 
@@ -186,6 +187,9 @@ PYBIND11_MODULE(automation, m) {
     m.def("PumpMessages", &PumpMessages, py::arg("timeout_ms"), py::arg("until") = py::none(),
           "Dispatches the calling thread's messages as they come for up to timeout_ms "
           "milliseconds, or until until() is true; returns whether until() held.");
+
+    // Components stop calling into Python before the interpreter ends.
+    py::module_::import("atexit").attr("register")(py::cpp_function(&ReleaseEverything));
 
     // Compiled under a name of its own, so that tracebacks point into it.
     py::object builtins = py::module_::import("builtins");

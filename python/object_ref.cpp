@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "convert.h"
 #include "platform/text.h"
@@ -54,6 +55,14 @@ void WriteBack(py::handle returned, const std::vector<Variant*>& byRef) {
 
 thread_local int t_callbackDepth = 0;
 
+// A std::function over a move-only callable (std::function copies what it
+// holds; a release owns references).
+template <class F>
+std::function<void()> Shared(F f) {
+    auto held = std::make_shared<F>(std::move(f));
+    return [held] { (*held)(); };
+}
+
 struct Deferred {
     uint32_t owner;
     std::function<void()> release;
@@ -61,10 +70,57 @@ struct Deferred {
 std::mutex g_deferredMutex;
 std::vector<Deferred> g_deferred;  // guarded by g_deferredMutex
 
+std::mutex g_liveMutex;
+std::set<ObjectRef*> g_liveRefs;               // guarded by g_liveMutex
+std::set<EventConnection*> g_liveConnections;  // guarded by g_liveMutex
+
+void Untrack(ObjectRef* ref) {
+    std::lock_guard lock(g_liveMutex);
+    g_liveRefs.erase(ref);
+}
+void Untrack(EventConnection* connection) {
+    std::lock_guard lock(g_liveMutex);
+    g_liveConnections.erase(connection);
+}
+
 }  // namespace
 
-CallbackScope::CallbackScope() { ++t_callbackDepth; }
-CallbackScope::~CallbackScope() { --t_callbackDepth; }
+void Track(ObjectRef* ref) {
+    std::lock_guard lock(g_liveMutex);
+    g_liveRefs.insert(ref);
+}
+void Track(EventConnection* connection) {
+    std::lock_guard lock(g_liveMutex);
+    g_liveConnections.insert(connection);
+}
+
+void ReleaseEverything() {
+    std::vector<std::function<void()>> releases;
+    {
+        // Only taken here; released below, objects before connections, so
+        // that a connection's source is last released with its sink alive.
+        std::lock_guard lock(g_liveMutex);
+        for (ObjectRef* ref : g_liveRefs) releases.push_back(ref->TakeRelease());
+        for (EventConnection* connection : g_liveConnections)
+            releases.push_back(connection->TakeRelease());
+    }
+    {
+        std::lock_guard lock(g_deferredMutex);
+        for (Deferred& d : g_deferred) releases.push_back(std::move(d.release));
+        g_deferred.clear();
+    }
+    WithoutLock([&] {
+        for (auto& release : releases) release();
+        releases.clear();
+    });
+}
+
+CallbackScope::CallbackScope() {
+    ++t_callbackDepth;
+}
+CallbackScope::~CallbackScope() {
+    --t_callbackDepth;
+}
 
 void ReleaseOn(uint32_t owner, std::function<void()> release) {
     if (t_callbackDepth == 0 || owner == platform::GetCurrentThreadId()) {
@@ -174,21 +230,38 @@ std::unique_ptr<EventConnection> EventConnection::Connect(const ComPtr<IDispatch
                                              std::move(sink));
 }
 
+EventConnection::~EventConnection() {
+    Untrack(this);
+    Close();
+}
+
 void EventConnection::Close() {
-    if (!source_) return;
-    auto release = [source = std::move(source_), sink = std::move(sink_), iid = iid_,
-                    cookie = std::exchange(cookie_, 0)]() mutable {
-        if (cookie != 0) (void)Unadvise(source.get(), iid, cookie);
+    ReleaseOn(owner_, TakeRelease());
+}
+
+std::function<void()> EventConnection::TakeRelease() {
+    return Shared([source = std::move(source_), sink = std::move(sink_), iid = iid_,
+                   cookie = std::exchange(cookie_, 0)]() mutable {
+        if (source && cookie != 0) (void)Unadvise(source.get(), iid, cookie);
         source.Reset();  // may be the last reference: the object's teardown runs here
         sink.Reset();
-    };
-    ReleaseOwnedOn(owner_, std::move(release));
+    });
 }
 
 ObjectRef::~ObjectRef() {
+    Untrack(this);
+    ReleaseOn(owner_, TakeRelease());
+}
+
+const ComPtr<IDispatch>& ObjectRef::Object() const {
+    if (!object_) ThrowAutomationError(RuntimeError(kErrObjectNotSet));
+    return object_;
+}
+
+std::function<void()> ObjectRef::TakeRelease() {
     // Events close after the object: the connection holds the source, so
     // the object's teardown, if it comes, runs before the sink is released.
-    ReleaseOwnedOn(owner_, [object = std::move(object_), events = std::move(events_)]() mutable {
+    return Shared([object = std::move(object_), events = std::move(events_)]() mutable {
         object.Reset();
         events.reset();
     });

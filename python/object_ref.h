@@ -14,6 +14,10 @@
 // released there, since the release could wait for that very worker. It is
 // handed to the thread that made the reference, which releases it at its
 // next call into the module or its next pump (ReleaseDeferred).
+//
+// When the interpreter exits, ReleaseEverything releases every object and
+// connection still alive, before Python takes its threads' states apart, so
+// that no component thread calls into an interpreter that is ending.
 #pragma once
 
 #include <functional>
@@ -28,6 +32,12 @@
 namespace automation {
 
 namespace py = pybind11;
+
+class EventConnection;
+class ObjectRef;
+// The registry of live references and connections, for ReleaseEverything.
+void Track(ObjectRef* ref);
+void Track(EventConnection* connection);
 
 // Delivers the events of one event interface to `On<Event>` methods of a
 // Python handler object, which it knows through a weak reference (so the
@@ -62,11 +72,16 @@ class EventConnection {
   public:
     EventConnection(host::ComPtr<host::IUnknown> source, const host::GUID& iid, uint32_t cookie,
                     host::ComPtr<EventSink> sink)
-        : source_(std::move(source)), iid_(iid), cookie_(cookie), sink_(std::move(sink)),
-          owner_(platform::GetCurrentThreadId()) {}
+        : source_(std::move(source)),
+          iid_(iid),
+          cookie_(cookie),
+          sink_(std::move(sink)),
+          owner_(platform::GetCurrentThreadId()) {
+        Track(this);
+    }
     EventConnection(const EventConnection&) = delete;
     EventConnection& operator=(const EventConnection&) = delete;
-    ~EventConnection() { Close(); }
+    ~EventConnection();
 
     // Connects `handler` to the default event interface of `object`; raises
     // AutomationError when the object has no events or refuses the sink.
@@ -74,6 +89,9 @@ class EventConnection {
                                                     py::handle handler);
     // Idempotent; the caller may hold the interpreter lock or not.
     void Close();
+    // Gives up the connection without a call: the returned function
+    // unadvises and releases.
+    std::function<void()> TakeRelease();
 
   private:
     host::ComPtr<host::IUnknown> source_;
@@ -89,12 +107,20 @@ class EventConnection {
 class ObjectRef {
   public:
     explicit ObjectRef(host::ComPtr<host::IDispatch> object)
-        : object_(std::move(object)), owner_(platform::GetCurrentThreadId()) {}
+        : object_(std::move(object)), owner_(platform::GetCurrentThreadId()) {
+        Track(this);
+    }
     ObjectRef(const ObjectRef&) = delete;
     ObjectRef& operator=(const ObjectRef&) = delete;
     ~ObjectRef();
 
-    const host::ComPtr<host::IDispatch>& Object() const { return object_; }
+    // The object; raises AutomationError 91 once it has been released at
+    // the interpreter's exit.
+    const host::ComPtr<host::IDispatch>& Object() const;
+    bool Released() const { return !object_; }
+    // Gives up the object and its connection without a call: the returned
+    // function releases them.
+    std::function<void()> TakeRelease();
     void SetEvents(std::unique_ptr<EventConnection> events) { events_ = std::move(events); }
 
   private:
@@ -103,9 +129,13 @@ class ObjectRef {
     const uint32_t owner_;  // the thread that made the reference
 };
 
+// Releases every live object and connection and every deferred release.
+// Called once, with the interpreter lock, when the interpreter exits.
+void ReleaseEverything();
+
 // Marks a call from a component into Python on the calling thread.
 class CallbackScope {
-public:
+  public:
     CallbackScope();
     ~CallbackScope();
     CallbackScope(const CallbackScope&) = delete;
@@ -115,12 +145,6 @@ public:
 // Runs `release` now, or, inside a call from a component on a thread other
 // than `owner`, hands it to `owner` (a platform thread id) for later.
 void ReleaseOn(uint32_t owner, std::function<void()> release);
-template <class F>
-void ReleaseOwnedOn(uint32_t owner, F release) {
-    // std::function copies what it holds; the release owns move-only parts.
-    auto held = std::make_shared<F>(std::move(release));
-    ReleaseOn(owner, [held] { (*held)(); });
-}
 // Runs the releases handed to the calling thread, without the interpreter
 // lock. Called at the start of every call into a component and by the
 // pumps.

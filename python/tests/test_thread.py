@@ -237,3 +237,31 @@ def test_pausing_a_worker_inside_a_python_handler_does_not_stop_the_interpreter(
                           text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines()[0] == "paused"
+
+
+EXIT_SCRIPT = textwrap.dedent("""
+    import threading, automation
+    busy = threading.Event()
+
+    class Events:
+        def OnThreadFunc(self, nThreadID, nResult):
+            busy.set()
+            return sum(range(100000)) and 0   # keeps a worker in Python now and then
+
+    control = automation.DispatchWithEvents("Skein.Thread", Events)
+    for _ in range(3):
+        control.CreateThread(nRetCode=1, bRecursive=True, bProtected=False)
+    assert busy.wait(10)
+    print("leaving", flush=True)
+""")
+
+
+def test_the_interpreter_exits_while_workers_call_into_it(skein_registered, platform_root):
+    # The objects still alive are released before the interpreter ends, so
+    # the workers stop calling into it first.
+    env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+    done = subprocess.run([sys.executable, "-c", EXIT_SCRIPT], env=env, capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "leaving\n"
+    assert done.stderr == ""
