@@ -197,9 +197,10 @@ def _late_call(obj, dispid_or_name, flags, args, kwargs):
     if isinstance(dispid_or_name, str):
         ids = ref.ids_of_names([dispid_or_name] + names)
         dispid, named = ids[0], ids[1:]
+    elif names:
+        raise TypeError("keyword arguments need a member name on an object without type information")
     else:
-        dispid = dispid_or_name
-        named = ref.ids_of_names(["?"] + names)[1:] if names else []
+        dispid, named = dispid_or_name, []
     values = list(args) + list(kwargs.values())
     return ref.invoke(dispid, flags, values, [], named)[0]
 

@@ -74,24 +74,29 @@ std::mutex g_liveMutex;
 std::set<ObjectRef*> g_liveRefs;               // guarded by g_liveMutex
 std::set<EventConnection*> g_liveConnections;  // guarded by g_liveMutex
 
-void Untrack(ObjectRef* ref) {
+template <class T>
+void SetLive(std::set<T*>& live, T* item, bool alive) {
     std::lock_guard lock(g_liveMutex);
-    g_liveRefs.erase(ref);
+    if (alive)
+        live.insert(item);
+    else
+        live.erase(item);
+}
+
+void Untrack(ObjectRef* ref) {
+    SetLive(g_liveRefs, ref, false);
 }
 void Untrack(EventConnection* connection) {
-    std::lock_guard lock(g_liveMutex);
-    g_liveConnections.erase(connection);
+    SetLive(g_liveConnections, connection, false);
 }
 
 }  // namespace
 
 void Track(ObjectRef* ref) {
-    std::lock_guard lock(g_liveMutex);
-    g_liveRefs.insert(ref);
+    SetLive(g_liveRefs, ref, true);
 }
 void Track(EventConnection* connection) {
-    std::lock_guard lock(g_liveMutex);
-    g_liveConnections.insert(connection);
+    SetLive(g_liveConnections, connection, true);
 }
 
 void ReleaseEverything() {

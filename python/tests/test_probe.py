@@ -156,6 +156,11 @@ def test_standard_descriptions(probe):
     assert error_of(lambda: probe.Item(-1)).description == "Subscript out of range"
 
 
+def test_objects_are_created_by_class_identifier_too(probe_registered):
+    obj = automation.Dispatch("{6B1C2F0E-3A55-4C1B-9E1E-5D7A0C9B2E12}")
+    assert type(obj).__name__ == "_Probe" and obj.Add(1, 1) == 2
+
+
 def test_unknown_class_cannot_be_created(probe_registered):
     e = error_of(lambda: automation.Dispatch("ProbeLib.NoSuchClass"))
     assert e.number == 429
@@ -198,6 +203,8 @@ def test_objects_without_type_information_are_called_by_name(untyped):
     assert untyped(1) == "one"
     assert untyped[2] == "two"
     assert untyped.Scale(1) == 1.0  # a member that needs arguments is called
+    with pytest.raises(TypeError):
+        untyped(Index=1)
     with pytest.raises(AttributeError):
         untyped.NoSuchMember
     assert error_of(lambda: untyped.Fail(62)).number == 62
