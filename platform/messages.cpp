@@ -80,8 +80,11 @@ struct MessageQueue {
 
 namespace {
 
-std::shared_mutex g_queuesMutex;
-std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>> g_queues;
+// The table outlives every thread: threads that end after main has returned
+// still remove their queues from it, so it is never destroyed.
+std::shared_mutex& g_queuesMutex = *new std::shared_mutex;
+std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>& g_queues =
+    *new std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>;
 
 std::mutex g_clockMutex;
 std::vector<std::unique_ptr<std::function<uint64_t()>>> g_clocks;  // every clock ever set
