@@ -2,6 +2,7 @@
 #include "skein/thread_table.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -37,16 +38,22 @@ constexpr DISPID kThreadFunc = 1;
 constexpr DISPID kThreadDone = 2;
 
 bool HasEnded(HANDLE thread) {
-    return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    uint32_t code = 0;
+    return !GetExitCodeThread(thread, &code) || code != STILL_ACTIVE;
 }
 
 // Posts until the thread's queue takes the message: a thread's queue exists
 // only once it first waits. False when the thread has ended instead.
 bool PostUntilTaken(HANDLE thread, uint32_t threadId, uint32_t message, WPARAM wParam,
                     LPARAM lParam) {
-    while (!PostThreadMessage(threadId, message, wParam, lParam)) {
+    for (int attempt = 0; !PostThreadMessage(threadId, message, wParam, lParam); ++attempt) {
         if (HasEnded(thread)) return false;
-        sched_yield();
+        // A new thread usually has its queue within microseconds; on a busy
+        // machine it may take longer, and then yielding would burn a core.
+        if (attempt < 64)
+            sched_yield();
+        else
+            usleep(20);
     }
     return true;
 }
@@ -212,14 +219,11 @@ ThreadTable::~ThreadTable() {
 
 std::shared_ptr<ThreadEntry> ThreadTable::Lookup(int32_t nThreadID) {
     if (nThreadID < 1 || nThreadID > kMaxThreads) return nullptr;
-    std::shared_ptr<ThreadEntry> entry;
-    {
-        std::lock_guard lock(*slotLock_);
-        entry = slots_[nThreadID];
-    }
-    // A worker that has already ended is as good as an unknown one.
-    if (entry && HasEnded(entry->thread)) return nullptr;
-    return entry;
+    // A worker that has ended before its entry is collected is as good as an
+    // unknown one: posts to it fail and stop (PostUntilTaken), and suspending,
+    // resuming or setting the priority of an ended thread changes nothing.
+    std::lock_guard lock(*slotLock_);
+    return slots_[nThreadID];
 }
 
 HRESULT ThreadTable::Create(const CreateArguments& a, ComPtr<IDispatch> sink, int32_t* nThreadID,
