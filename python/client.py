@@ -102,8 +102,13 @@ class _Member:
 
     def signature_text(self, name=None):
         text = "%s(%s)" % (name or self.name, ", ".join(p.describe() for p in self.arguments()))
-        if self.returns != VT_VOID:
-            text += " -> " + self.returns_name
+        # What a call returns: the result, then the by-reference arguments.
+        returned = [self.returns_name] if self.returns != VT_VOID else []
+        returned += [p.name for p in self.arguments() if p.byref]
+        if len(returned) == 1:
+            text += " -> " + returned[0]
+        elif returned:
+            text += " -> (%s)" % ", ".join(returned)
         return text
 
     def signature(self):

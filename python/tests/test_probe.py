@@ -320,7 +320,8 @@ def test_help_shows_signatures_and_help_strings(probe):
     assert "Add(a: Long, b: Long = 10) -> Long" in text
     assert "method Add" in text
     assert "property Name" in text
-    assert "Twice(ByRef n: Long)" in text
+    assert "Twice(ByRef n: Long) -> n" in text
+    assert "Swap(ByRef a: Variant, ByRef b: Variant) -> (a, b)" in text
     assert "Describe(x: Variant = <omitted>) -> String" in text
     assert "SetScale(Index, value)" in text
     method = pydoc.render_doc(probe.Add, renderer=pydoc.plaintext)
