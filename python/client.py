@@ -66,13 +66,11 @@ _OMITTED = _Omitted()
 
 
 class _Param:
+    """An argument as the type information describes it: name, type,
+    type_name, optional, has_default, default."""
+
     def __init__(self, d):
-        self.name = d["name"]
-        self.type = d["type"]
-        self.type_name = d["type_name"]
-        self.optional = d["optional"]
-        self.has_default = d["has_default"]
-        self.default = d["default"]
+        vars(self).update(d)
         self.byref = bool(self.type & VT_BYREF)
 
     def describe(self):
@@ -87,13 +85,11 @@ class _Param:
 
 
 class _Member:
+    """A member as the type information describes it: name, id, kind,
+    returns, returns_name, help and params."""
+
     def __init__(self, d):
-        self.name = d["name"]
-        self.id = d["id"]
-        self.kind = d["kind"]
-        self.returns = d["returns"]
-        self.returns_name = d["returns_name"]
-        self.help = d["help"]
+        vars(self).update(d)
         self.params = [_Param(p) for p in d["params"]]
 
     def arguments(self):
