@@ -36,5 +36,19 @@ test-sanitize: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads -LE nosanitize
 
+# The GetVars fuzz target, built with clang into $(BUILD)-fuzz and run for
+# FUZZ_SECONDS. New inputs go to $(BUILD)-fuzz/corpus; the checked-in corpus
+# (slotkeeper/fuzz/corpus, replayed by `make test`) is read, never written; a
+# failing input is saved as $(BUILD)-fuzz/crash-<hash>.
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target slotkeeper_fuzz
+	mkdir -p $(BUILD)-fuzz/corpus
+	$(BUILD)-fuzz/bin/slotkeeper_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -artifact_prefix=$(BUILD)-fuzz/ $(BUILD)-fuzz/corpus slotkeeper/fuzz/corpus
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
