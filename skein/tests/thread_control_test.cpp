@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "host/conformance/conformance.h"
 #include "host/events.h"
 #include "host/tests/probe_fixture.h"
 #include "platform/addr_of.h"
@@ -754,5 +755,45 @@ TEST_P(RegistrationTest, WritesTheClassKeysAndUnregisteringKeepsTheTypeLibrary) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RegistrationTest, ::testing::Values("ansi", "unicode"));
+
+// ---- the suite every hosted component passes --------------------------------
+
+// Raises ThreadFunc from a worker that stays, and returns once the event has
+// been delivered: a marker call queued behind it has run by then.
+void RaiseThreadFunc(IDispatch* object) {
+    Result<Variant> id =
+        CallMethod(object, u"CreateThread", {Variant(true), Variant(int16_t{2}), Variant(-1)});
+    ASSERT_TRUE(id);
+    std::atomic<bool> ran{false};
+    int32_t marker = AddrOf(HostFunction([&](int32_t) {
+        ran = true;
+        return 0;
+    }));
+    ASSERT_TRUE(CallMethod(object, u"LoopThread", {*id, Variant(marker)}));
+    EXPECT_TRUE(platform::PumpMessagesUntil([&] { return ran.load(); }, kWatchdogMs));
+    platform::ReleaseAddr(marker);
+}
+
+host::conformance::ComponentCase SkeinCase(const char* build) {
+    return {build,
+            std::string("bin/") + build + "/skein3.ocx",
+            u"Skein.Thread",
+            Guid("{66D801AA-559B-44BC-875B-318D4E671317}"),
+            {{u"PauseThread", 2},
+             {u"ResumeThread", 3},
+             {u"ThreadPriority", 4},
+             {u"CreateThread", 5},
+             {u"LoopThread", 6},
+             {u"StopThread", 7},
+             {u"ModifyThread", 8}},
+            {},
+            {u"ThreadFunc", u"ThreadDone"},
+            RaiseThreadFunc};
+}
+
+using host::conformance::Conformance;
+INSTANTIATE_TEST_SUITE_P(Skein, Conformance,
+                         ::testing::Values(SkeinCase("ansi"), SkeinCase("unicode")),
+                         host::conformance::CaseName);
 
 }  // namespace
