@@ -4,14 +4,15 @@
 // takes messages out. Posts land in `incoming` (guarded by `incomingLock`),
 // which the owner moves into `posted` in one step, so posters and the owner
 // rarely meet at the lock; `posted`, `quit` and `quitCode` belong to the
-// owner thread alone. Each queue's `mutex` guards its sent messages and its timers (any
-// thread may send, set or kill a timer); it is held only inside a
-// NoSuspendScope and never while a window procedure runs. `seq`
-// counts the changes to the queue: a waiting owner spins on it briefly, then
-// sleeps on its semaphore; `sleepers` lets a poster skip the semaphore when
-// nobody sleeps (a post that finds a sleeper may leave a spare count, which
-// costs the owner one extra look at its queue). The queue table's mutex
-// guards the table from thread id to queue.
+// owner thread alone. Each queue's `mutex` guards its sent messages and its
+// timers (any thread may send, set or kill a timer); it is held only inside
+// a NoSuspendScope and never while a window procedure runs. `seq` counts the
+// changes to the queue other than posts, which `hasIncoming` shows: a
+// waiting owner spins on both briefly, then sleeps on its semaphore;
+// `sleepers` lets a poster skip the counter and the semaphore when nobody
+// sleeps (a post that finds a sleeper may leave a spare count, which costs
+// the owner one extra look at its queue). The queue table's mutex guards the
+// table from thread id to queue.
 #include <immintrin.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -83,16 +84,18 @@ class IncomingLock {
 
 struct MessageQueue {
     explicit MessageQueue(uint32_t owner) : owner(owner) { sem_init(&wakeUp, 0, 0); }
+    // The groups below sit on cache lines of their own: posters and the
+    // owner write different ones, and a post stays cheap.
     const uint32_t owner;
-
-    IncomingLock incomingLock;
-    std::vector<MSG> incoming;             // guarded by incomingLock
-    std::atomic<bool> hasIncoming{false};  // lets the owner skip the lock
     std::atomic<bool> closed{false};
 
-    std::deque<MSG> posted;  // owner only, oldest first
-    bool quit = false;       // owner only
-    int quitCode = 0;        // owner only
+    alignas(64) IncomingLock incomingLock;
+    std::vector<MSG> incoming;             // guarded by incomingLock
+    std::atomic<bool> hasIncoming{false};  // lets the owner skip the lock
+
+    alignas(64) std::deque<MSG> posted;  // owner only, oldest first
+    bool quit = false;                   // owner only
+    int quitCode = 0;                    // owner only
 
     std::mutex mutex;
     std::deque<std::shared_ptr<SentMessage>> sent;  // guarded by mutex
@@ -101,7 +104,7 @@ struct MessageQueue {
     std::atomic<size_t> sentCount{0};
     std::atomic<size_t> timerCount{0};
 
-    std::atomic<uint32_t> seq{0};
+    alignas(64) std::atomic<uint32_t> seq{0};
     std::atomic<uint32_t> sleepers{0};
     // The owner sleeps on it. A semaphore rather than a bare futex: the wait
     // is then a blocking call that a sanitizer's run time knows, and it
@@ -116,9 +119,11 @@ struct MessageQueue {
             NoSuspendScope scope;
             std::lock_guard lock(incomingLock);
             incoming.push_back(msg);
-            hasIncoming.store(true, std::memory_order_release);
+            hasIncoming.store(true);
         }
-        Wake();
+        // The owner watches `hasIncoming` while it spins; only a sleeping
+        // owner needs the counter moved and the semaphore posted.
+        if (sleepers.load() != 0) Wake();
         return true;
     }
     // Owner only: moves what was posted since the last look into `posted`.
@@ -270,7 +275,9 @@ void HandleSent(SentMessage& sent) {
 void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t capMs) {
     constexpr int kSpins = 4000;
     for (int i = 0; i < kSpins; ++i) {
-        if (q.seq.load(std::memory_order_relaxed) != seenSeq) return;
+        if (q.seq.load(std::memory_order_relaxed) != seenSeq ||
+            q.hasIncoming.load(std::memory_order_relaxed))
+            return;
         _mm_pause();
     }
     uint64_t waitMs = capMs;
@@ -287,7 +294,7 @@ void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t c
         deadline.tv_nsec -= 1'000'000'000;
     }
     q.sleepers.fetch_add(1);
-    if (q.seq.load() == seenSeq) {
+    if (q.seq.load() == seenSeq && !q.hasIncoming.load()) {
         UnblockThreadControlSignals();
         sem_timedwait(&q.wakeUp, &deadline);
     }
@@ -427,12 +434,21 @@ void ForgetWindow(MessageQueue& queue, HWND window) {
 }  // namespace detail
 
 bool PostThreadMessage(uint32_t threadId, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    // The queue this thread posted to last, kept to spare the table lookup
+    // when a thread feeds one worker. Thread ids are never reused, and a
+    // closed queue refuses the post, so the cached queue is never a wrong one.
+    thread_local uint32_t lastId = 0;
+    thread_local std::shared_ptr<detail::MessageQueue> lastQueue;
+    MSG msg{nullptr, message, wParam, lParam, GetTickCount()};
+    if (lastId == threadId && lastQueue && lastQueue->Post(msg)) return true;
     std::shared_ptr<detail::MessageQueue> queue = detail::FindQueue(threadId);
     if (!queue) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
     }
-    return detail::PostToQueue(*queue, MSG{nullptr, message, wParam, lParam, GetTickCount()});
+    lastId = threadId;
+    lastQueue = queue;
+    return detail::PostToQueue(*queue, msg);
 }
 
 int GetMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax) {

@@ -68,8 +68,10 @@ bool PostThreadMessage(uint32_t threadId, uint32_t message, WPARAM wParam, LPARA
 // Waits for a message for the calling thread whose number lies within
 // [filterMin, filterMax] (both 0: any) and, with `window` not null, that is
 // for that window or one of its children. Messages sent from other threads
-// are handled while waiting. Returns 1 with the message taken out of the
-// queue, 0 for WM_QUIT, -1 for a window that does not exist.
+// are handled while waiting. WM_QUIT (from PostQuitMessage) is retrieved
+// whatever the filter, once the posted messages that match are taken.
+// Returns 1 with the message taken out of the queue, 0 for WM_QUIT, -1 for
+// a window that does not exist.
 int GetMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax);
 // The same without waiting: true with a message (taken out of the queue when
 // PM_REMOVE is in `flags`), false when none matches.

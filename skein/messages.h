@@ -1,5 +1,8 @@
 // The thread messages that drive the worker threads and their collector,
-// and the numbers the worker-thread control shares between its parts.
+// and the numbers the worker-thread control shares between its parts. The
+// platform's wParam and lParam have 64 bits; these messages carry only
+// 32-bit values in them (flags, function handles, identifiers), and lParam
+// values are sign-extended, so -1 stays -1.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "host/conformance/conformance.h"
 #include "host/events.h"
 #include "host/tests/probe_fixture.h"
 #include "platform/addr_of.h"
@@ -564,6 +565,51 @@ TEST_P(SkeinTest, SeveralObjectsKeepTheirOwnAutomaticCalls) {
     EXPECT_EQ(third.calls.load(), 2) << "a timer window again after every object had gone";
 }
 
+// Calls a method as a host's raw Invoke does, to see its status.
+HRESULT RawCall(IDispatch* object, std::u16string name, std::vector<Variant> args,
+                Variant* result) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<uint32_t>(reversed.size()), 0};
+    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result,
+                          nullptr, nullptr);
+}
+
+TEST_P(SkeinTest, WithoutTimersNResultIsOneAndWorkersStillRun) {
+    // Every object takes one block of the timer window; the one after the
+    // last block has no automatic calls, as if there were no timer window.
+    std::vector<Control> holders(63);
+    for (Control& holder : holders) NewControl(holder);
+    Control late;
+    NewControl(late);
+
+    int32_t nResult = -1;
+    Variant id;
+    std::vector<Variant> automatic = {Variant(true), Variant(int16_t{2}),     Variant(0),
+                                      Variant(0),    Variant(false),          Variant(100),
+                                      Variant(0),    Variant::ByRef(&nResult)};
+    EXPECT_EQ(RawCall(late.object.get(), u"CreateThread", automatic, &id), S_FALSE)
+        << "no sink and no timers";
+    EXPECT_EQ(id.I4(), 0);
+    EXPECT_EQ(nResult, 1);
+    Variant modified;
+    EXPECT_EQ(RawCall(late.object.get(), u"ModifyThread", {Variant(5)}, &modified), S_FALSE);
+    EXPECT_EQ(modified.I4(), 1);
+
+    late.Connect();
+    nResult = -1;
+    EXPECT_EQ(RawCall(late.object.get(), u"CreateThread", automatic, &id), S_OK);
+    EXPECT_EQ(id.I4(), 24);
+    EXPECT_EQ(nResult, 1);
+    ASSERT_TRUE(late.recorder.WaitDone(24)) << "the worker runs without automatic calls";
+    EXPECT_EQ(late.recorder.Funcs(24), 1);
+    Variant stillOk;
+    EXPECT_EQ(RawCall(control_.object.get(), u"ModifyThread", {Variant(5)}, &stillOk), S_OK)
+        << "an object with timers answers S_OK for an unknown worker";
+    EXPECT_EQ(stillOk.I4(), 0);
+}
+
 // ---- fault codes ------------------------------------------------------------
 
 enum class Scenario {
@@ -754,5 +800,45 @@ TEST_P(RegistrationTest, WritesTheClassKeysAndUnregisteringKeepsTheTypeLibrary) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RegistrationTest, ::testing::Values("ansi", "unicode"));
+
+// ---- the suite every hosted component passes --------------------------------
+
+// Raises ThreadFunc from a worker that stays, and returns once the event has
+// been delivered: a marker call queued behind it has run by then.
+void RaiseThreadFunc(IDispatch* object) {
+    Result<Variant> id =
+        CallMethod(object, u"CreateThread", {Variant(true), Variant(int16_t{2}), Variant(-1)});
+    ASSERT_TRUE(id);
+    std::atomic<bool> ran{false};
+    int32_t marker = AddrOf(HostFunction([&](int32_t) {
+        ran = true;
+        return 0;
+    }));
+    ASSERT_TRUE(CallMethod(object, u"LoopThread", {*id, Variant(marker)}));
+    EXPECT_TRUE(platform::PumpMessagesUntil([&] { return ran.load(); }, kWatchdogMs));
+    platform::ReleaseAddr(marker);
+}
+
+host::conformance::ComponentCase SkeinCase(const char* build) {
+    return {build,
+            std::string("bin/") + build + "/skein3.ocx",
+            u"Skein.Thread",
+            Guid("{66D801AA-559B-44BC-875B-318D4E671317}"),
+            {{u"PauseThread", 2},
+             {u"ResumeThread", 3},
+             {u"ThreadPriority", 4},
+             {u"CreateThread", 5},
+             {u"LoopThread", 6},
+             {u"StopThread", 7},
+             {u"ModifyThread", 8}},
+            {},
+            {u"ThreadFunc", u"ThreadDone"},
+            RaiseThreadFunc};
+}
+
+using host::conformance::Conformance;
+INSTANTIATE_TEST_SUITE_P(Skein, Conformance,
+                         ::testing::Values(SkeinCase("ansi"), SkeinCase("unicode")),
+                         host::conformance::CaseName);
 
 }  // namespace
