@@ -610,6 +610,13 @@ HBITMAP Form::Picture() {
         bitmap_ = CreateBitmap32(width, height);
         dirty_ = true;
     }
+    // A window region may have been set, changed or removed since the last
+    // paint: a shaped window, or one that was shaped, is painted again.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool shaped = hwnd_ && GetWindowRgn(hwnd_, region) != RGN_ERROR;
+    DeleteObject(region);
+    if (shaped || paintedShaped_) dirty_ = true;
+    paintedShaped_ = shaped;
     if (!dirty_ || !bitmap_) return bitmap_;
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bitmap_);
@@ -656,8 +663,26 @@ HBITMAP Form::Picture() {
     }
     PaintTree(dc, nullptr, origin, client);
     DeleteDC(dc);
+    PaintOutsideRegion();
     dirty_ = false;
     return bitmap_;
+}
+
+void Form::PaintOutsideRegion() {
+    // A shaped window shows the desktop around its region.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool shaped = hwnd_ && GetWindowRgn(hwnd_, region) != RGN_ERROR;
+    if (shaped) {
+        SIZE size = GetBitmapSize(bitmap_);
+        HRGN outside = CreateRectRgn(0, 0, size.cx, size.cy);
+        CombineRgn(outside, outside, region, RGN_DIFF);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bitmap_);
+        FillRgn(dc, outside, GetSysColorBrush(COLOR_BACKGROUND));
+        DeleteDC(dc);
+        DeleteObject(outside);
+    }
+    DeleteObject(region);
 }
 
 Status Form::SaveAsPng(const std::string& path) {

@@ -230,6 +230,7 @@ class Form {
                                   Control* container) const;
     void Adopt(std::unique_ptr<Control> control, Control* container);
     void MoveTabIndex(Control* control, int16_t index);
+    void PaintOutsideRegion();
     void PaintTree(platform::HDC dc, Control* container, platform::POINT origin,
                    const platform::RECT& clip);
     void CreateWindows();
@@ -246,7 +247,7 @@ class Form {
     int32_t left_ = 0, top_ = 0, clientWidth_ = 4680, clientHeight_ = 3195;
     platform::OLE_COLOR backColor_ = vbButtonFace;
     host::ComPtr<runtime::Font> font_;
-    bool userMode_ = true;
+    bool userMode_ = true, paintedShaped_ = false;
     bool keyPreview_ = false, loaded_ = false, visible_ = false, dirty_ = true;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
