@@ -379,6 +379,35 @@ bool Form::Click(Control& control) {
     return true;
 }
 
+Control* Form::ControlAt(int x, int y) const {
+    // In painting order (containers before their children, later controls
+    // above earlier ones) the last control under the point is on top.
+    Control* found = nullptr;
+    auto search = [&](auto& self, Control* container) -> void {
+        for (const auto& c : controls_) {
+            if (c->Container() != container || !c->Visible()) continue;
+            if (!c->PixelRect().Contains(x, y)) continue;
+            found = c.get();
+            if (c->IsContainer()) self(self, c.get());
+        }
+    };
+    search(search, nullptr);
+    return found;
+}
+
+bool Form::ClickAt(int x, int y) {
+    if (hwnd_ && !WindowRegionContains(hwnd_, x, y)) return false;
+    POINT origin = ClientOriginPixels();
+    int cx = x - origin.x, cy = y - origin.y;
+    if (cx < 0 || cy < 0 || cx >= Screen::PixelsX(clientWidth_) ||
+        cy >= Screen::PixelsY(clientHeight_)) {
+        return false;
+    }
+    if (Control* c = ControlAt(cx, cy)) return Click(*c);
+    if (events.Click) events.Click();
+    return true;
+}
+
 namespace {
 
 // Delivers one character: KeyPress to the form (with KeyPreview) and the

@@ -193,6 +193,15 @@ class Form {
     // A mouse click on the control: ignored (false) when it is disabled or
     // hidden; otherwise focus as a click gives it, then the control's click.
     bool Click(Control& control);
+    // A mouse click at a point of the window (pixels from its top-left
+    // corner, frame included): false when the point lies outside the
+    // window's region (the click goes to what lies behind); otherwise the
+    // topmost visible control under it is clicked as by Click, or the
+    // form's Click is raised when the point is on the client area alone.
+    bool ClickAt(int x, int y);
+    // The topmost visible control at a point of the client area (pixels), or
+    // null.
+    Control* ControlAt(int x, int y) const;
     // A key press (KeyDown, the control's own handling, Tab, Return,
     // Escape, KeyUp) to the focused control, or the form when none.
     void PressKey(int16_t keyCode, int16_t shift = 0);

@@ -29,6 +29,11 @@ TEST(FormPictureTest, DemonstrationFormLayout) {
     platform::HBITMAP picture = f.Picture();
     EXPECT_EQ(platform::GetBitmapSize(picture), (platform::SIZE{636, 388}));
     EXPECT_TRUE(MatchesGolden(picture, "demo_form"));
+    // A click at a point of the window finds the option button in the frame.
+    platform::POINT origin = f.ClientOriginPixels();
+    ASSERT_TRUE(f.ClickAt(origin.x + 480, origin.y + 320));
+    EXPECT_TRUE(f.Get<OptionButton>(u"Option1", 1)->Value());
+    EXPECT_FALSE(f.Get<OptionButton>(u"Option1", 0)->Value());
 }
 
 TEST(FormPictureTest, OneControlOfEachKindDrivenFromCode) {
@@ -343,7 +348,18 @@ TEST(FormPictureTest, WindowRegionShapesTheForm) {
     EXPECT_EQ(pixels[50 * width + 205], desktop) << "right of the ellipse";
     EXPECT_NE(pixels[50 * width + 100], desktop);
     EXPECT_TRUE(MatchesGolden(picture, "shaped_form"));
+    int clicks = 0, formClicks = 0;
+    button.events.Click = [&] { ++clicks; };
+    f.events.Click = [&] { ++formClicks; };
+    platform::POINT origin = f.ClientOriginPixels();
+    platform::RECT r = button.PixelRect();
+    EXPECT_TRUE(f.ClickAt(origin.x + r.left + 5, origin.y + r.top + 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(f.ClickAt(100, 40));
+    EXPECT_EQ(formClicks, 1) << "the client area outside any control";
+    EXPECT_FALSE(f.ClickAt(2, 2)) << "outside the ellipse the click goes behind the window";
     ASSERT_EQ(platform::SetWindowRgn(f.hWnd(), nullptr, true), 1);
+    EXPECT_TRUE(f.ClickAt(origin.x + 1, origin.y + 1));
     EXPECT_NE(platform::BitmapPixels(f.Picture())[0], desktop) << "the whole window again";
     platform::HWND gone = f.hWnd();
     ASSERT_TRUE(f.Unload());
