@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,11 @@ std::unordered_map<int32_t, std::shared_ptr<const HostFunction>> g_functions;
 std::unordered_map<int32_t (*)(int32_t), int32_t> g_plainHandles;
 // Handles start away from small numbers, which are easy to pass by mistake.
 int32_t g_next = 0x4000;
+
+// The functions this thread is calling, innermost last. Kept here rather
+// than on the stack so that a thread ended by force, which leaves its stack
+// without unwinding, still lets go of them when it ends.
+thread_local std::vector<std::shared_ptr<const HostFunction>> t_running;
 
 int32_t Register(HostFunction function) {
     int32_t handle = g_next++;
@@ -60,8 +66,11 @@ TrappedCall CallAddr(int32_t handle, int32_t argument) {
         call.fault = Fault::UnresolvedAddress;
         return call;
     }
+    const HostFunction* running = function.get();
+    t_running.push_back(std::move(function));
     int32_t value = 0;
-    call.fault = RunTrapped([&] { value = (*function)(argument); });
+    call.fault = RunTrapped([&] { value = (*running)(argument); });
+    t_running.pop_back();
     call.value = value;
     return call;
 }

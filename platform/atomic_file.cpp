@@ -18,14 +18,18 @@ std::atomic<long> g_failAfter{-1};
 
 Error SystemError(const std::string& what, const std::string& path) {
     int err = errno;
-    return Error{err == ENOENT ? 2L : err == EACCES ? 5L : 29L,
+    return Error{err == ENOENT   ? 2L
+                 : err == EACCES ? 5L
+                                 : 29L,
                  what + " " + path + ": " + std::strerror(err)};
 }
 
 }  // namespace
 
 namespace testing {
-void FailWritesAfter(long bytes) { g_failAfter = bytes; }
+void FailWritesAfter(long bytes) {
+    g_failAfter = bytes;
+}
 }  // namespace testing
 
 Status WriteFileAtomically(const std::string& target, std::string_view bytes) {

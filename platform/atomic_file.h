@@ -22,14 +22,14 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // An exclusive lock held on "<path>.lock" for the object's lifetime. Blocks
 // until the lock is free; other processes using the same path wait for it.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::string& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool locked() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

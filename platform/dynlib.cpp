@@ -74,7 +74,9 @@ void* GetProcAddress(HMODULE module, const char* name) {
     return sym;
 }
 
-bool FreeLibrary(HMODULE module) { return module && ::dlclose(module) == 0; }
+bool FreeLibrary(HMODULE module) {
+    return module && ::dlclose(module) == 0;
+}
 
 std::string GetModuleFileName(HMODULE module) {
     struct link_map* map = nullptr;
@@ -82,6 +84,8 @@ std::string GetModuleFileName(HMODULE module) {
     return map->l_name ? map->l_name : std::string();
 }
 
-std::string LastLoadErrorText() { return t_loadError; }
+std::string LastLoadErrorText() {
+    return t_loadError;
+}
 
 }  // namespace platform

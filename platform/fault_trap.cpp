@@ -4,6 +4,7 @@
 // action) when the thread has no trap.
 #include "platform/fault_trap.h"
 
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 
@@ -101,9 +102,16 @@ Fault RunTrapped(void (*body)(void*), void* context) {
     TrapFrame frame;
     frame.outer = t_innermost;
     frame.depth = detail::NoSuspendDepth();
-    if (sigsetjmp(frame.jump, 1) != 0) {
+    // The signal mask is not saved (that would cost a system call per
+    // trap); after a fault only the fault's own signal, blocked while its
+    // handler ran, needs unblocking again.
+    if (sigsetjmp(frame.jump, 0) != 0) {
         t_innermost = frame.outer;
         detail::SetNoSuspendDepth(frame.depth);
+        sigset_t faultSignal;
+        sigemptyset(&faultSignal);
+        sigaddset(&faultSignal, frame.signal);
+        pthread_sigmask(SIG_UNBLOCK, &faultSignal, nullptr);
         return FaultOfSignal(frame.signal);
     }
     t_innermost = &frame;

@@ -11,8 +11,8 @@ namespace platform::detail {
 
 struct MessageQueue;
 
-// The calling thread's queue, made on first use.
-std::shared_ptr<MessageQueue> CurrentQueue();
+// The calling thread's queue, made on first use; the thread holds it.
+const std::shared_ptr<MessageQueue>& CurrentQueue();
 
 bool PostToQueue(MessageQueue& queue, const MSG& msg);
 // Hands the message to the queue's owner and waits for its answer, handling
@@ -22,7 +22,8 @@ LRESULT SendToQueue(MessageQueue& queue, HWND window, uint32_t message, WPARAM w
 void SetQueueTimer(MessageQueue& queue, HWND window, uintptr_t id, uint32_t elapseMs,
                    TIMERPROC timerProc);
 bool KillQueueTimer(MessageQueue& queue, HWND window, uintptr_t id);
-// Drops the timers and the posted messages of a destroyed window.
+// Drops the timers and the posted messages of a destroyed window. Called on
+// the queue's owner thread.
 void ForgetWindow(MessageQueue& queue, HWND window);
 
 // From the window table: the window's procedure (null when it is gone), and

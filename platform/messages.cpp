@@ -1,18 +1,23 @@
 // Thread message queues, sent messages, window timers and the message clock.
 //
 // A queue belongs to one thread. Any thread may post into it; only the owner
-// takes messages out. Each queue's `mutex` guards its posted and sent
-// messages, its timers and its quit and closed state, and is held only
-// inside a NoSuspendScope and never while a window procedure runs. `seq`
+// takes messages out. Posts land in `incoming` (guarded by `incomingLock`),
+// which the owner moves into `posted` in one step, so posters and the owner
+// rarely meet at the lock; `posted`, `quit` and `quitCode` belong to the
+// owner thread alone. Each queue's `mutex` guards its sent messages and its timers (any
+// thread may send, set or kill a timer); it is held only inside a
+// NoSuspendScope and never while a window procedure runs. `seq`
 // counts the changes to the queue: a waiting owner spins on it briefly, then
 // sleeps on its semaphore; `sleepers` lets a poster skip the semaphore when
 // nobody sleeps (a post that finds a sleeper may leave a spare count, which
-// costs the owner one extra look at its queue). g_queuesMutex guards the table from thread id to
-// queue.
+// costs the owner one extra look at its queue). The queue table's mutex
+// guards the table from thread id to queue.
 #include <immintrin.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -50,19 +55,51 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> replyTo;
 };
 
+// The lock of a queue's incoming messages. Its holders keep it for a few
+// instructions (a push, or a swap of two deques), so a thread that finds it
+// taken spins a little before it sleeps: going to sleep at once would cost
+// a poster tens of microseconds each time it meets the owner draining.
+class IncomingLock {
+  public:
+    IncomingLock() { pthread_mutex_init(&mutex_, nullptr); }
+    ~IncomingLock() { pthread_mutex_destroy(&mutex_); }
+    IncomingLock(const IncomingLock&) = delete;
+    IncomingLock& operator=(const IncomingLock&) = delete;
+    void lock() {
+        for (int i = 0; i < kSpins; ++i) {
+            if (pthread_mutex_trylock(&mutex_) == 0) return;
+            _mm_pause();
+        }
+        pthread_mutex_lock(&mutex_);
+    }
+    void unlock() { pthread_mutex_unlock(&mutex_); }
+
+  private:
+    static constexpr int kSpins = 200;
+    pthread_mutex_t mutex_;
+};
+
 }  // namespace
 
 struct MessageQueue {
     explicit MessageQueue(uint32_t owner) : owner(owner) { sem_init(&wakeUp, 0, 0); }
     const uint32_t owner;
 
+    IncomingLock incomingLock;
+    std::vector<MSG> incoming;             // guarded by incomingLock
+    std::atomic<bool> hasIncoming{false};  // lets the owner skip the lock
+    std::atomic<bool> closed{false};
+
+    std::deque<MSG> posted;  // owner only, oldest first
+    bool quit = false;       // owner only
+    int quitCode = 0;        // owner only
+
     std::mutex mutex;
-    std::deque<MSG> posted;
-    std::deque<std::shared_ptr<SentMessage>> sent;
-    std::vector<Timer> timers;
-    bool quit = false;
-    int quitCode = 0;
-    bool closed = false;
+    std::deque<std::shared_ptr<SentMessage>> sent;  // guarded by mutex
+    std::vector<Timer> timers;                      // guarded by mutex
+    // The sizes of the two, readable without the mutex.
+    std::atomic<size_t> sentCount{0};
+    std::atomic<size_t> timerCount{0};
 
     std::atomic<uint32_t> seq{0};
     std::atomic<uint32_t> sleepers{0};
@@ -72,6 +109,28 @@ struct MessageQueue {
     sem_t wakeUp;
 
     ~MessageQueue() { sem_destroy(&wakeUp); }
+    // Any thread: false once the queue has closed.
+    bool Post(const MSG& msg) {
+        if (closed.load()) return false;
+        {
+            NoSuspendScope scope;
+            std::lock_guard lock(incomingLock);
+            incoming.push_back(msg);
+            hasIncoming.store(true, std::memory_order_release);
+        }
+        Wake();
+        return true;
+    }
+    // Owner only: moves what was posted since the last look into `posted`.
+    // `incoming` keeps its capacity, so posting rarely allocates.
+    void Drain() {
+        if (!hasIncoming.load(std::memory_order_acquire)) return;
+        NoSuspendScope scope;
+        std::lock_guard lock(incomingLock);
+        posted.insert(posted.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+        hasIncoming.store(false, std::memory_order_relaxed);
+    }
     void Wake() {
         seq.fetch_add(1);
         if (sleepers.load() != 0) sem_post(&wakeUp);
@@ -80,11 +139,16 @@ struct MessageQueue {
 
 namespace {
 
-// The table outlives every thread: threads that end after main has returned
-// still remove their queues from it, so it is never destroyed.
-std::shared_mutex& g_queuesMutex = *new std::shared_mutex;
-std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>& g_queues =
-    *new std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>>;
+// The table from thread id to queue. Never destroyed: threads that outlive
+// main may still leave it while the process exits.
+struct QueueTable {
+    std::shared_mutex mutex;
+    std::unordered_map<uint32_t, std::shared_ptr<MessageQueue>> queues;
+};
+QueueTable& Queues() {
+    static QueueTable* table = new QueueTable;
+    return *table;
+}
 
 std::mutex g_clockMutex;
 std::vector<std::unique_ptr<std::function<uint64_t()>>> g_clocks;  // every clock ever set
@@ -107,30 +171,33 @@ void Complete(SentMessage& sent, LRESULT result) {
 // and the threads waiting on messages sent to it get 0.
 struct QueueHolder {
     std::shared_ptr<MessageQueue> queue;
-    ~QueueHolder() {
+    ~QueueHolder() { Release(); }
+    void Release() {
         if (!queue) return;
         {
             NoSuspendScope scope;
-            std::unique_lock lock(g_queuesMutex);
-            g_queues.erase(queue->owner);
+            std::unique_lock lock(Queues().mutex);
+            Queues().queues.erase(queue->owner);
         }
         std::deque<std::shared_ptr<SentMessage>> pending;
+        queue->closed.store(true);
         {
             NoSuspendScope scope;
             std::lock_guard lock(queue->mutex);
-            queue->closed = true;
             pending.swap(queue->sent);
+            queue->sentCount.store(0);
         }
         for (auto& sent : pending) Complete(*sent, 0);
+        queue.reset();
     }
 };
 thread_local QueueHolder t_queue;
 
 std::shared_ptr<MessageQueue> FindQueue(uint32_t threadId) {
     NoSuspendScope scope;
-    std::shared_lock lock(g_queuesMutex);
-    auto it = g_queues.find(threadId);
-    return it == g_queues.end() ? nullptr : it->second;
+    std::shared_lock lock(Queues().mutex);
+    auto it = Queues().queues.find(threadId);
+    return it == Queues().queues.end() ? nullptr : it->second;
 }
 
 bool InRange(uint32_t message, uint32_t filterMin, uint32_t filterMax) {
@@ -144,18 +211,22 @@ bool MatchesWindow(HWND msgWindow, HWND filter) {
 
 enum class Take { None, Sent, Message };
 
-// One look at the queue, under its mutex: a sent message first, then a
-// posted one, WM_QUIT, then a due timer. With nothing, `nextDue` receives the
-// earliest due time of the matching timers (UINT64_MAX for none).
+// One look at the queue: a sent message first, then a posted one, WM_QUIT,
+// then a due timer. With nothing, `nextDue` receives the earliest due time
+// of the matching timers (UINT64_MAX for none).
 Take TakeOne(MessageQueue& q, MSG* msg, std::shared_ptr<SentMessage>* sent, HWND window,
              uint32_t filterMin, uint32_t filterMax, bool remove, uint64_t* nextDue) {
-    NoSuspendScope scope;
-    std::lock_guard lock(q.mutex);
-    if (!q.sent.empty()) {
-        *sent = std::move(q.sent.front());
-        q.sent.pop_front();
-        return Take::Sent;
+    if (q.sentCount.load() != 0) {
+        NoSuspendScope scope;
+        std::lock_guard lock(q.mutex);
+        if (!q.sent.empty()) {
+            *sent = std::move(q.sent.front());
+            q.sent.pop_front();
+            q.sentCount.store(q.sent.size());
+            return Take::Sent;
+        }
     }
+    q.Drain();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (!InRange(it->message, filterMin, filterMax) || !MatchesWindow(it->hwnd, window))
             continue;
@@ -170,7 +241,9 @@ Take TakeOne(MessageQueue& q, MSG* msg, std::shared_ptr<SentMessage>* sent, HWND
         return Take::Message;
     }
     *nextDue = UINT64_MAX;
-    if (q.timers.empty() || !InRange(WM_TIMER, filterMin, filterMax)) return Take::None;
+    if (q.timerCount.load() == 0 || !InRange(WM_TIMER, filterMin, filterMax)) return Take::None;
+    NoSuspendScope scope;
+    std::lock_guard lock(q.mutex);
     uint64_t now = NowMs();
     for (Timer& timer : q.timers) {
         if (!MatchesWindow(timer.window, window)) continue;
@@ -226,7 +299,7 @@ constexpr uint64_t kLongWaitMs = 60'000;
 // The body of GetMessage (wait true) and PeekMessage (wait false).
 bool Retrieve(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, bool remove,
               bool wait) {
-    std::shared_ptr<MessageQueue> q = CurrentQueue();
+    MessageQueue* q = CurrentQueue().get();
     for (;;) {
         uint32_t seenSeq = q->seq.load();
         std::shared_ptr<SentMessage> sent;
@@ -247,16 +320,20 @@ bool Retrieve(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, boo
 
 }  // namespace
 
-std::shared_ptr<MessageQueue> CurrentQueue() {
+const std::shared_ptr<MessageQueue>& CurrentQueue() {
     if (t_queue.queue) return t_queue.queue;
     auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
     {
         NoSuspendScope scope;
-        std::unique_lock lock(g_queuesMutex);
-        g_queues[queue->owner] = queue;
+        std::unique_lock lock(Queues().mutex);
+        Queues().queues[queue->owner] = queue;
     }
-    t_queue.queue = queue;
-    return queue;
+    t_queue.queue = std::move(queue);
+    return t_queue.queue;
+}
+
+void ReleaseCurrentQueue() {
+    t_queue.Release();
 }
 
 void WakeMessageWait(uint32_t threadId) {
@@ -264,17 +341,9 @@ void WakeMessageWait(uint32_t threadId) {
 }
 
 bool PostToQueue(MessageQueue& queue, const MSG& msg) {
-    {
-        NoSuspendScope scope;
-        std::lock_guard lock(queue.mutex);
-        if (queue.closed) {
-            SetLastError(ERROR_INVALID_THREAD_ID);
-            return false;
-        }
-        queue.posted.push_back(msg);
-    }
-    queue.Wake();
-    return true;
+    if (queue.Post(msg)) return true;
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return false;
 }
 
 LRESULT SendToQueue(MessageQueue& queue, HWND window, uint32_t message, WPARAM wParam,
@@ -291,6 +360,7 @@ LRESULT SendToQueue(MessageQueue& queue, HWND window, uint32_t message, WPARAM w
         std::lock_guard lock(queue.mutex);
         if (queue.closed) return 0;
         queue.sent.push_back(sent);
+        queue.sentCount.store(queue.sent.size());
     }
     queue.Wake();
     for (;;) {
@@ -303,6 +373,7 @@ LRESULT SendToQueue(MessageQueue& queue, HWND window, uint32_t message, WPARAM w
             if (!own->sent.empty()) {
                 incoming = std::move(own->sent.front());
                 own->sent.pop_front();
+                own->sentCount.store(own->sent.size());
             }
         }
         if (incoming) {
@@ -327,6 +398,7 @@ void SetQueueTimer(MessageQueue& queue, HWND window, uintptr_t id, uint32_t elap
             }
         }
         if (!replaced) queue.timers.push_back(timer);
+        queue.timerCount.store(queue.timers.size());
     }
     queue.Wake();
 }
@@ -334,15 +406,21 @@ void SetQueueTimer(MessageQueue& queue, HWND window, uintptr_t id, uint32_t elap
 bool KillQueueTimer(MessageQueue& queue, HWND window, uintptr_t id) {
     NoSuspendScope scope;
     std::lock_guard lock(queue.mutex);
-    return std::erase_if(queue.timers, [&](const Timer& timer) {
-               return timer.window == window && timer.id == id;
-           }) != 0;
+    bool killed = std::erase_if(queue.timers, [&](const Timer& timer) {
+                      return timer.window == window && timer.id == id;
+                  }) != 0;
+    queue.timerCount.store(queue.timers.size());
+    return killed;
 }
 
 void ForgetWindow(MessageQueue& queue, HWND window) {
-    NoSuspendScope scope;
-    std::lock_guard lock(queue.mutex);
-    std::erase_if(queue.timers, [&](const Timer& timer) { return timer.window == window; });
+    {
+        NoSuspendScope scope;
+        std::lock_guard lock(queue.mutex);
+        std::erase_if(queue.timers, [&](const Timer& timer) { return timer.window == window; });
+        queue.timerCount.store(queue.timers.size());
+    }
+    queue.Drain();  // the owner's own call: DestroyWindow runs on it
     std::erase_if(queue.posted, [&](const MSG& msg) { return msg.hwnd == window; });
 }
 
@@ -381,14 +459,9 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 void PostQuitMessage(int exitCode) {
-    std::shared_ptr<detail::MessageQueue> q = detail::CurrentQueue();
-    {
-        detail::NoSuspendScope scope;
-        std::lock_guard lock(q->mutex);
-        q->quit = true;
-        q->quitCode = exitCode;
-    }
-    q->Wake();
+    detail::MessageQueue& q = *detail::CurrentQueue();
+    q.quit = true;
+    q.quitCode = exitCode;
 }
 
 int PumpWaitingMessages() {
@@ -452,8 +525,8 @@ void NotifyClockAdvanced() {
     std::vector<std::shared_ptr<detail::MessageQueue>> queues;
     {
         detail::NoSuspendScope scope;
-        std::shared_lock lock(detail::g_queuesMutex);
-        for (auto& [id, queue] : detail::g_queues) queues.push_back(queue);
+        std::shared_lock lock(detail::Queues().mutex);
+        for (auto& [id, queue] : detail::Queues().queues) queues.push_back(queue);
     }
     for (auto& queue : queues) queue->Wake();
 }

@@ -67,14 +67,14 @@ MessageBoxAnswerer SetMessageBoxPresenter(MessageBoxAnswerer presenter);
 
 // Installs a responder for the scope of the object, restoring the previous one.
 class ScopedMessageBoxResponder {
-public:
+  public:
     explicit ScopedMessageBoxResponder(MessageBoxAnswerer r)
         : previous_(SetMessageBoxResponder(std::move(r))) {}
     ~ScopedMessageBoxResponder() { SetMessageBoxResponder(std::move(previous_)); }
     ScopedMessageBoxResponder(const ScopedMessageBoxResponder&) = delete;
     ScopedMessageBoxResponder& operator=(const ScopedMessageBoxResponder&) = delete;
 
-private:
+  private:
     MessageBoxAnswerer previous_;
 };
 

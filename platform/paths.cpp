@@ -18,7 +18,9 @@ std::string PlatformRoot() {
     return std::string(home && *home ? home : "/tmp") + "/.local/share/desksuite";
 }
 
-std::string WindowsFolder() { return PlatformRoot() + "/windows"; }
+std::string WindowsFolder() {
+    return PlatformRoot() + "/windows";
+}
 
 std::string NativePath(std::string_view path) {
     std::string out(path);
@@ -69,6 +71,8 @@ std::string ExecutablePath() {
     return ec ? std::string() : p.string();
 }
 
-std::string ExecutableDirectory() { return DirectoryPart(ExecutablePath()); }
+std::string ExecutableDirectory() {
+    return DirectoryPart(ExecutablePath());
+}
 
 }  // namespace platform

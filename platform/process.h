@@ -15,7 +15,7 @@ namespace platform {
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 class Process {
-public:
+  public:
     // Starts the command line; error code 2 when the program is not found.
     static Result<Process> Start(std::string_view commandLine);
 
@@ -30,7 +30,7 @@ public:
     // Waits for the end; the exit code, or 128 + the signal that ended it.
     int Wait();
 
-private:
+  private:
     explicit Process(int pid) : pid_(pid) {}
     int pid_ = -1;
 };

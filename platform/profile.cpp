@@ -144,20 +144,23 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 Status SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                    std::string_view value) {
-    std::string path = std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
+    std::string path =
+        std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
     return Registry::SetValue(Hive::CurrentUser, path, key, value);
 }
 
 std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view defaultValue) {
-    std::string path = std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
+    std::string path =
+        std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
     Result<std::string> v = Registry::QueryValue(Hive::CurrentUser, path, key);
     return v ? *v : std::string(defaultValue);
 }
 
 Status DeleteSetting(std::string_view app, std::string_view section,
                      std::optional<std::string_view> key) {
-    std::string path = std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
+    std::string path =
+        std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
     if (key) return Registry::DeleteValue(Hive::CurrentUser, path, *key);
     return Registry::DeleteTree(Hive::CurrentUser, path);
 }

@@ -29,11 +29,20 @@ void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';
@@ -52,11 +61,20 @@ std::optional<std::string> ReadQuoted(std::string_view line, size_t& pos) {
         if (c == '\\') {
             if (++pos >= line.size()) return std::nullopt;
             switch (line[pos]) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                default: return std::nullopt;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '"':
+                    out += '"';
+                    break;
+                default:
+                    return std::nullopt;
             }
         } else {
             out += c;
@@ -153,7 +171,9 @@ RegistryTree::RegistryTree() {
     for (int i = 0; i < 3; ++i) roots_[i] = std::make_unique<RegistryKey>(kHiveNames[i]);
 }
 
-RegistryKey& RegistryTree::Root(Hive hive) const { return *roots_[static_cast<int>(hive)]; }
+RegistryKey& RegistryTree::Root(Hive hive) const {
+    return *roots_[static_cast<int>(hive)];
+}
 
 RegistryKey* RegistryTree::Find(Hive hive, std::string_view path) const {
     RegistryKey* key = &Root(hive);
@@ -182,8 +202,9 @@ bool RegistryTree::DeleteTree(Hive hive, std::string_view path) {
 }
 
 std::string RegistryTree::Serialize() const {
-    std::string out = "; Registry of the desktop suite's platform. One [key] section per key;\n"
-                      "; @ is the key's default value.\n\n";
+    std::string out =
+        "; Registry of the desktop suite's platform. One [key] section per key;\n"
+        "; @ is the key's default value.\n\n";
     for (const auto& root : roots_) {
         for (const std::string& child : root->ChildNames())
             SerializeKey(*root->Child(child), root->name() + "\\" + child, out);
@@ -241,7 +262,9 @@ Result<RegistryTree> RegistryTree::Parse(std::string_view text, const std::strin
     return tree;
 }
 
-std::string Registry::FilePath() { return PlatformRoot() + "/registry.txt"; }
+std::string Registry::FilePath() {
+    return PlatformRoot() + "/registry.txt";
+}
 
 namespace {
 
@@ -285,7 +308,9 @@ Result<std::string> Registry::QueryValue(Hive hive, std::string_view key, std::s
     RegistryKey* k = tree->Find(hive, key);
     if (!k) return Error{kErrorFileNotFound, "no key " + std::string(key)};
     const std::string* v = k->Value(name);
-    if (!v) return Error{kErrorFileNotFound, "no value '" + std::string(name) + "' in " + std::string(key)};
+    if (!v)
+        return Error{kErrorFileNotFound,
+                     "no value '" + std::string(name) + "' in " + std::string(key)};
     return *v;
 }
 
@@ -313,7 +338,8 @@ Status Registry::DeleteValue(Hive hive, std::string_view key, std::string_view n
 
 Status Registry::DeleteTree(Hive hive, std::string_view key) {
     return Update([&](RegistryTree& t) -> Status {
-        if (!t.DeleteTree(hive, key)) return Error{kErrorFileNotFound, "no key " + std::string(key)};
+        if (!t.DeleteTree(hive, key))
+            return Error{kErrorFileNotFound, "no key " + std::string(key)};
         return {};
     });
 }

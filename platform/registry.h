@@ -35,7 +35,7 @@ inline constexpr long kErrorFileNotFound = 2;
 inline constexpr long kErrorInvalidData = 13;
 
 class RegistryKey {
-public:
+  public:
     explicit RegistryKey(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -50,7 +50,7 @@ public:
     bool DeleteChild(std::string_view name);
     std::vector<std::string> ChildNames() const;
 
-private:
+  private:
     friend class RegistryTree;
     std::string name_;
     std::vector<std::pair<std::string, std::string>> values_;
@@ -59,7 +59,7 @@ private:
 
 // An in-memory copy of the registry. Key paths use "\" between names.
 class RegistryTree {
-public:
+  public:
     RegistryTree();
 
     RegistryKey* Find(Hive hive, std::string_view path) const;
@@ -71,13 +71,13 @@ public:
     // `fileName` names the source in error messages.
     static Result<RegistryTree> Parse(std::string_view text, const std::string& fileName);
 
-private:
+  private:
     RegistryKey& Root(Hive hive) const;
     std::unique_ptr<RegistryKey> roots_[3];
 };
 
 class Registry {
-public:
+  public:
     static std::string FilePath();
 
     // A snapshot of the stored registry; an absent file is an empty registry.

@@ -23,6 +23,10 @@ class NoSuspendScope {
 int NoSuspendDepth();
 void SetNoSuspendDepth(int depth);
 
+// Ends the calling thread's message queue now, as its thread ends: posts to
+// it fail from here on.
+void ReleaseCurrentQueue();
+
 // Wakes the thread if it waits for a message, so that it goes round its
 // wait loop. A run time that holds signals back until the thread calls into
 // it (ThreadSanitizer's does) delivers a suspension or termination then.

@@ -40,7 +40,8 @@ namespace platform {
 namespace {
 
 struct ThreadObject {
-    std::atomic<int> refs{2};  // the handle and the running thread
+    std::atomic<int> refs{2};  // one for all the handles, one for the running thread
+    int handles = 1;           // guarded by g_liveMutex
     uint32_t id = 0;
     ThreadStartRoutine routine = nullptr;
     void* argument = nullptr;
@@ -58,10 +59,12 @@ struct ThreadObject {
     uint32_t exitCode = STILL_ACTIVE;
 };
 
-std::mutex g_waitMutex;
-std::condition_variable g_waitCv;
-std::mutex g_liveMutex;
-std::unordered_set<ThreadObject*> g_live;
+// Never destroyed: detached threads may still end while the process exits.
+std::mutex& g_waitMutex = *new std::mutex;
+std::condition_variable& g_waitCv = *new std::condition_variable;
+std::mutex& g_liveMutex = *new std::mutex;
+std::unordered_set<ThreadObject*>& g_live =
+    *new std::unordered_set<ThreadObject*>;  // the objects that have handles
 std::atomic<uint32_t> g_nextThreadId{4};
 
 thread_local uint32_t t_threadId = 0;
@@ -198,6 +201,8 @@ void* ThreadMain(void* p) {
         detail::SetNoSuspendDepth(0);
         code = t->terminateCode;
     }
+    // A thread that has ended has no queue: posting to it fails at once.
+    detail::ReleaseCurrentQueue();
     {
         detail::NoSuspendScope scope;
         std::lock_guard lock(t->control);
@@ -436,10 +441,13 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, bool wait
     for (;;) {
         int index = satisfied();
         if (index >= 0) return WAIT_OBJECT_0 + static_cast<uint32_t>(index);
-        if (milliseconds == INFINITE)
+        if (milliseconds == INFINITE) {
             g_waitCv.wait(lock);
-        else if (g_waitCv.wait_until(lock, deadline) == std::cv_status::timeout && satisfied() < 0)
-            return WAIT_TIMEOUT;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            return WAIT_TIMEOUT;  // a poll (0 ms) never sleeps, not even for timer slack
+        } else {
+            g_waitCv.wait_until(lock, deadline);
+        }
     }
 }
 
@@ -447,14 +455,31 @@ uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
     return WaitForMultipleObjects(1, &handle, true, milliseconds);
 }
 
+HANDLE GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(t_self);
+}
+
+HANDLE OpenThread(uint32_t threadId) {
+    std::lock_guard lock(g_liveMutex);
+    for (ThreadObject* t : g_live) {
+        if (t->id != threadId) continue;
+        t->handles++;
+        return reinterpret_cast<HANDLE>(t);
+    }
+    SetLastError(87);
+    return nullptr;
+}
+
 bool CloseHandle(HANDLE handle) {
     auto* t = reinterpret_cast<ThreadObject*>(handle);
     {
         std::lock_guard lock(g_liveMutex);
-        if (g_live.erase(t) == 0) {
+        if (g_live.count(t) == 0) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
+        if (--t->handles > 0) return true;
+        g_live.erase(t);
     }
     Release(t);
     return true;

@@ -52,6 +52,12 @@ HANDLE CreateThread(ThreadStartRoutine routine, void* argument, uint32_t flags, 
 // The calling thread's id: never 0, unique among the threads alive.
 uint32_t GetCurrentThreadId();
 uint32_t GetThreadId(HANDLE thread);
+// A handle of the calling thread, valid in that thread while it runs and
+// not to be closed (null for a thread this service did not start).
+HANDLE GetCurrentThread();
+// A new handle of a thread this service started and that still has one;
+// null (last error 87) otherwise. Close it with CloseHandle.
+HANDLE OpenThread(uint32_t threadId);
 
 // Adds one to the suspension count and returns the count before; a thread
 // whose count is above 0 stops at once. 0xFFFFFFFF for an ended thread or a

@@ -30,6 +30,11 @@ uint32_t BusyLoop(void* argument) {
     return 7;
 }
 
+// Answers whether its own handle names it.
+uint32_t KnowsItself(void*) {
+    return GetThreadId(GetCurrentThread()) == GetCurrentThreadId() ? 1 : 0;
+}
+
 uint32_t ReturnArgument(void* argument) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
 }
@@ -183,6 +188,23 @@ TEST(ThreadIds, AreNonZeroAndDistinct) {
     EXPECT_EQ(GetThreadId(h), other);
     WaitForSingleObject(h, testing_support::kWatchdogMs);
     CloseHandle(h);
+    EXPECT_EQ(GetCurrentThread(), nullptr) << "the test's own thread was not started here";
+}
+
+TEST(ThreadIds, OpenThreadGivesASecondHandleThatOutlivesTheFirst) {
+    uint32_t id = 0;
+    HANDLE h = CreateThread(KnowsItself, nullptr, CREATE_SUSPENDED, &id);
+    HANDLE second = OpenThread(id);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(CloseHandle(h));
+    ResumeThread(second);
+    ASSERT_EQ(WaitForSingleObject(second, testing_support::kWatchdogMs), WAIT_OBJECT_0);
+    uint32_t code = 0;
+    GetExitCodeThread(second, &code);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_FALSE(CloseHandle(second));
+    EXPECT_EQ(OpenThread(id), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// The Thread control: its dispatch interface IThread, its event interface
+// _SkeinEvent with a connection point for one sink, its lifecycle (the
+// thread table and the process-wide timer window), its registration, and
+// the library's four entry points.
+//
+// Threads: the methods run on the host's thread; the connection point
+// guards its sink with its own mutex; events are raised on the workers.
+#include <vector>
+
+#include "host/events.h"
+#include "host/module.h"
+#include "skein/thread_table.h"
+#include "skein/timer_window.h"
+
+namespace skein {
+
+namespace {
+
+using namespace host;
+
+const GUID kLibId = Guid("{9C3D4904-42A8-4BCB-80F5-9A18B5EC1A02}");
+const GUID kIThreadIid = Guid("{210A5EC4-9443-4666-883F-753DEBB1CF97}");
+const GUID kEventsIid = Guid("{5A8FCAA9-D03F-4A14-961A-09AB58F83B1C}");
+const GUID kClsid = Guid("{66D801AA-559B-44BC-875B-318D4E671317}");
+
+const InterfaceInfo& Events() {
+    static const InterfaceInfo info =
+        InterfaceBuilder<void>(u"_SkeinEvent", kEventsIid, kSource, u"Skein event interface")
+            .Event(u"ThreadFunc", 1,
+                   {{Arg(u"nThreadID"), VT_I4}, {Arg(u"nResult"), VT_I4 | VT_BYREF}})
+            .Event(u"ThreadDone", 2, {{Arg(u"nThreadID"), VT_I4}, {Arg(u"retval"), VT_I4}})
+            .Build();
+    return info;
+}
+
+class Thread : public DispatchObject<Thread, IConnectionPointContainer> {
+  public:
+    Thread()
+        : events_(MakeObject<ConnectionPoint>(Events(), 1)),
+          timerBlock_(timer_window::Attach()),
+          table_(std::make_unique<ThreadTable>(timerBlock_)) {}
+
+    ~Thread() override {
+        table_.reset();  // the teardown: every worker and the collector end
+        timer_window::Detach(timerBlock_);
+        events_->DisconnectAll();
+    }
+
+    static const InterfaceInfo& Interface();
+    static const CoClassInfo* ClassInfo();
+
+    void PauseThread(int32_t nThreadID) { table_->Pause(nThreadID); }
+    void ResumeThread(int32_t nThreadID) { table_->Resume(nThreadID); }
+    void ThreadPriority(int32_t nThreadID, int16_t nLevel) { table_->Priority(nThreadID, nLevel); }
+
+    WithStatus<int32_t> CreateThread(bool bProtected, int16_t nPriority, int32_t nRetCode,
+                                     int32_t FuncAdd, bool bRecursive, int32_t nAutoCallInterval,
+                                     int32_t AutoFuncAdd, int32_t& nResult) {
+        std::vector<ComPtr<IDispatch>> sinks = events_->Sinks();
+        CreateArguments arguments{bProtected, nPriority,         nRetCode,   FuncAdd,
+                                  bRecursive, nAutoCallInterval, AutoFuncAdd};
+        WithStatus<int32_t> made;
+        made.status = table_->Create(arguments, sinks.empty() ? nullptr : sinks.front(),
+                                     &made.value, &nResult);
+        return made;
+    }
+
+    int32_t LoopThread(int32_t nThreadID, int32_t FuncAdd) {
+        table_->Loop(nThreadID, FuncAdd);
+        return 0;
+    }
+
+    int32_t StopThread(int32_t nThreadID, bool bIgnoreMsgQueue) {
+        table_->Stop(nThreadID, bIgnoreMsgQueue);
+        return 0;
+    }
+
+    WithStatus<int32_t> ModifyThread(int32_t nThreadID, bool bToggleState, int32_t FuncAdd,
+                                     int32_t nNewInterval, int32_t AutoFuncAdd) {
+        WithStatus<int32_t> result;
+        result.status = table_->Modify(nThreadID, bToggleState, FuncAdd, nNewInterval, AutoFuncAdd,
+                                       &result.value);
+        return result;
+    }
+
+    HRESULT FindConnectionPoint(const GUID& iid, IConnectionPoint** point) override {
+        if (!point) return E_POINTER;
+        *point = nullptr;
+        if (iid != kEventsIid) return CONNECT_E_NOCONNECTION;
+        events_->AddRef();
+        *point = events_.get();
+        return S_OK;
+    }
+
+  private:
+    ComPtr<ConnectionPoint> events_;
+    const int timerBlock_;
+    std::unique_ptr<ThreadTable> table_;
+};
+
+const InterfaceInfo& Thread::Interface() {
+    static const InterfaceInfo info =
+        InterfaceBuilder<Thread>(u"IThread", kIThreadIid, kDual, u"IThread Interface")
+            .Method(u"PauseThread", 2, &Thread::PauseThread, {Arg(u"nThreadID")},
+                    u"method PauseThread")
+            .Method(u"ResumeThread", 3, &Thread::ResumeThread, {Arg(u"nThreadID")},
+                    u"method ResumeThread")
+            .Method(u"ThreadPriority", 4, &Thread::ThreadPriority,
+                    {Arg(u"nThreadID"), Arg(u"nLevel", Variant(int16_t{2}))},
+                    u"method ThreadPriority")
+            .Method(
+                u"CreateThread", 5, &Thread::CreateThread,
+                {Arg(u"bProtected", Variant(true)), Arg(u"nPriority", Variant(int16_t{2})),
+                 Arg(u"nRetCode", Variant(int32_t{0})), Arg(u"FuncAdd", Variant(int32_t{0})),
+                 Arg(u"bRecursive", Variant(false)), Arg(u"nAutoCallInterval", Variant(int32_t{0})),
+                 Arg(u"AutoFuncAdd", Variant(int32_t{0})), Arg::Optional(u"nResult")},
+                u"method CreateThread")
+            .Method(u"LoopThread", 6, &Thread::LoopThread,
+                    {Arg(u"nThreadID"), Arg(u"FuncAdd", Variant(int32_t{0}))}, u"method LoopThread")
+            .Method(u"StopThread", 7, &Thread::StopThread,
+                    {Arg(u"nThreadID"), Arg(u"bIgnoreMsgQueue", Variant(false))},
+                    u"method StopThread")
+            .Method(
+                u"ModifyThread", 8, &Thread::ModifyThread,
+                {Arg(u"nThreadID"), Arg(u"bToggleState", Variant(false)),
+                 Arg(u"FuncAdd", Variant(int32_t{0})), Arg(u"nNewInterval", Variant(int32_t{0})),
+                 Arg(u"AutoFuncAdd", Variant(int32_t{0}))},
+                u"method ModifyThread")
+            .Build();
+    return info;
+}
+
+const TypeLibInfo& Library() {
+    static const CoClassInfo thread{
+        u"Thread", kClsid, u"Skein v3.0 Thread Class", &Thread::Interface(), &Events(), true, true};
+    static const TypeLibInfo lib{u"SKEINLib",
+                                 kLibId,
+                                 3,
+                                 0,
+                                 0x409,
+                                 u"Skein 3.0 Type Library",
+                                 {&Thread::Interface(), &Events()},
+                                 {&thread}};
+    return lib;
+}
+
+const CoClassInfo* Thread::ClassInfo() {
+    return Library().classes[0];
+}
+
+const ClassKeys& Keys() {
+    static const ClassKeys keys = [] {
+        ClassKeys k;
+        k.clsid = kClsid;
+        k.name = "Skein v3.0 Thread Class";
+        k.progId = "Skein.Thread";
+        k.versionIndependentProgId = "Skein.Thread";
+        k.threadingModel = "Both";
+        k.control = true;
+        k.insertable = true;
+        k.toolboxBitmap = 1;
+        // Set client site first, invisible at run time, activate when
+        // visible, inside-out, cannot link inside, recompose on resize.
+        k.miscStatus = "132497";
+        k.typeLib = kLibId;
+        k.version = "3.0";
+        return k;
+    }();
+    return keys;
+}
+
+Module& TheModule() {
+    static Module module(
+        {Module::Class{kClsid,
+                       [](Module& m) { return ComPtr<IUnknown>(m.Make<Thread>()->Unknown()); }}},
+        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
+            WriteClassKeys(tree, Keys(), path);
+            WriteTypeLibKeys(tree, Library(), path);
+            return {};
+        },
+        // Unregistering leaves the type library registered.
+        [](platform::RegistryTree& tree) -> platform::Status {
+            RemoveClassKeys(tree, Keys());
+            return {};
+        });
+    return module;
+}
+
+}  // namespace
+
+}  // namespace skein
+
+HOST_EXPORT_MODULE(skein::TheModule)
