@@ -28,7 +28,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	@set -e; for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b"; fi; done
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" built with ThreadSanitizer.

@@ -379,6 +379,35 @@ bool Form::Click(Control& control) {
     return true;
 }
 
+Control* Form::ControlAt(int x, int y) const {
+    // In painting order (containers before their children, later controls
+    // above earlier ones) the last control under the point is on top.
+    Control* found = nullptr;
+    auto search = [&](auto& self, Control* container) -> void {
+        for (const auto& c : controls_) {
+            if (c->Container() != container || !c->Visible()) continue;
+            if (!c->PixelRect().Contains(x, y)) continue;
+            found = c.get();
+            if (c->IsContainer()) self(self, c.get());
+        }
+    };
+    search(search, nullptr);
+    return found;
+}
+
+bool Form::ClickAt(int x, int y) {
+    if (hwnd_ && !WindowRegionContains(hwnd_, x, y)) return false;
+    POINT origin = ClientOriginPixels();
+    int cx = x - origin.x, cy = y - origin.y;
+    if (cx < 0 || cy < 0 || cx >= Screen::PixelsX(clientWidth_) ||
+        cy >= Screen::PixelsY(clientHeight_)) {
+        return false;
+    }
+    if (Control* c = ControlAt(cx, cy)) return Click(*c);
+    if (events.Click) events.Click();
+    return true;
+}
+
 namespace {
 
 // Delivers one character: KeyPress to the form (with KeyPreview) and the
@@ -610,6 +639,13 @@ HBITMAP Form::Picture() {
         bitmap_ = CreateBitmap32(width, height);
         dirty_ = true;
     }
+    // A window region may have been set, changed or removed since the last
+    // paint: a shaped window, or one that was shaped, is painted again.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool shaped = hwnd_ && GetWindowRgn(hwnd_, region) != RGN_ERROR;
+    DeleteObject(region);
+    if (shaped || paintedShaped_) dirty_ = true;
+    paintedShaped_ = shaped;
     if (!dirty_ || !bitmap_) return bitmap_;
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bitmap_);
@@ -656,8 +692,26 @@ HBITMAP Form::Picture() {
     }
     PaintTree(dc, nullptr, origin, client);
     DeleteDC(dc);
+    PaintOutsideRegion();
     dirty_ = false;
     return bitmap_;
+}
+
+void Form::PaintOutsideRegion() {
+    // A shaped window shows the desktop around its region.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool shaped = hwnd_ && GetWindowRgn(hwnd_, region) != RGN_ERROR;
+    if (shaped) {
+        SIZE size = GetBitmapSize(bitmap_);
+        HRGN outside = CreateRectRgn(0, 0, size.cx, size.cy);
+        CombineRgn(outside, outside, region, RGN_DIFF);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bitmap_);
+        FillRgn(dc, outside, GetSysColorBrush(COLOR_BACKGROUND));
+        DeleteDC(dc);
+        DeleteObject(outside);
+    }
+    DeleteObject(region);
 }
 
 Status Form::SaveAsPng(const std::string& path) {

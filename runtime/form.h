@@ -193,6 +193,15 @@ class Form {
     // A mouse click on the control: ignored (false) when it is disabled or
     // hidden; otherwise focus as a click gives it, then the control's click.
     bool Click(Control& control);
+    // A mouse click at a point of the window (pixels from its top-left
+    // corner, frame included): false when the point lies outside the
+    // window's region (the click goes to what lies behind); otherwise the
+    // topmost visible control under it is clicked as by Click, or the
+    // form's Click is raised when the point is on the client area alone.
+    bool ClickAt(int x, int y);
+    // The topmost visible control at a point of the client area (pixels), or
+    // null.
+    Control* ControlAt(int x, int y) const;
     // A key press (KeyDown, the control's own handling, Tab, Return,
     // Escape, KeyUp) to the focused control, or the form when none.
     void PressKey(int16_t keyCode, int16_t shift = 0);
@@ -230,6 +239,7 @@ class Form {
                                   Control* container) const;
     void Adopt(std::unique_ptr<Control> control, Control* container);
     void MoveTabIndex(Control* control, int16_t index);
+    void PaintOutsideRegion();
     void PaintTree(platform::HDC dc, Control* container, platform::POINT origin,
                    const platform::RECT& clip);
     void CreateWindows();
@@ -246,7 +256,7 @@ class Form {
     int32_t left_ = 0, top_ = 0, clientWidth_ = 4680, clientHeight_ = 3195;
     platform::OLE_COLOR backColor_ = vbButtonFace;
     host::ComPtr<runtime::Font> font_;
-    bool userMode_ = true;
+    bool userMode_ = true, paintedShaped_ = false;
     bool keyPreview_ = false, loaded_ = false, visible_ = false, dirty_ = true;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;

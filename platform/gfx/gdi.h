@@ -327,6 +327,20 @@ int GetRgnBox(HRGN region, RECT* box);
 bool EqualRgn(HRGN a, HRGN b);
 int OffsetRgn(HRGN region, int dx, int dy);
 bool FillRgn(HDC dc, HRGN region, HBRUSH brush);
+// Window regions: the part of a window (in pixels from the window's top-left
+// corner, frame included) that the system draws and hit-tests. Setting one
+// gives the region to the system (the handle is deleted; do not use it
+// again) and replaces any region before; a null region gives the window back
+// its whole rectangle. 0 for a window that does not exist (the region is
+// still the system's). `redraw` asks for the window to be painted again.
+int SetWindowRgn(HWND window, HRGN region, bool redraw);
+// Copies the window's region into `dest`; RGN_ERROR when the window has
+// none (or does not exist), else the region's kind.
+int GetWindowRgn(HWND window, HRGN dest);
+// The region as a point test, for hit-testing a window: true when the window
+// has no region or the point lies in it.
+bool WindowRegionContains(HWND window, int x, int y);
+
 // The region's rows as spans: for each row y from the box's top, the
 // [x0, x1) pairs of covered pixels. For tests and hit-testing.
 std::vector<std::vector<std::pair<int, int>>> RegionRows(HRGN region);

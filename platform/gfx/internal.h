@@ -119,7 +119,15 @@ class SpanWriter {
     explicit SpanWriter(HDC__& dc);
     // Fills columns [x0, x1) of row y.
     void Span(int y, int x0, int x1, uint32_t pixel);
-    void Pixel(int x, int y, uint32_t pixel) { Span(y, x, x + 1, pixel); }
+    // One pixel; without a clip region a direct store (lines are drawn
+    // pixel by pixel).
+    void Pixel(int x, int y, uint32_t pixel) {
+        if (dc_.state.clip) return Span(y, x, x + 1, pixel);
+        unsigned bx = unsigned(x + ox_), by = unsigned(y + oy_);
+        if (bx < unsigned(bitmap_.width) && by < unsigned(bitmap_.height)) {
+            bitmap_.pixels[size_t(by) * bitmap_.width + bx] = pixel;
+        }
+    }
     // Inverts the colour of one pixel.
     void Invert(int x, int y);
     bool Visible(int x, int y) const;

@@ -131,7 +131,10 @@ struct Painter {
         for (int dy = 0; dy < width; ++dy)
             w.Span(y - lo + dy, x0 - lo, x1 - lo + width, penPixel());
     }
-    void PenPixel(int x, int y) { PenSpan(y, x, x + 1); }
+    void PenPixel(int x, int y) {
+        if (pen().width <= 1) return w.Pixel(x, y, penPixel());
+        PenSpan(y, x, x + 1);
+    }
 
     // The diamond rule, last pixel excluded. Along the major axis, pixel i
     // sits at the minor offset ceil((2 i d - D) / 2D) (d the minor and D the
@@ -230,8 +233,22 @@ struct Painter {
         if (brushNull()) return;
         const BitmapObject& bm = *dc.state.bitmap;
         int visibleTop = -dc.state.origin.y, visibleEnd = bm.height - dc.state.origin.y;
-        std::vector<Edge> edges;
-        edges.reserve(size_t(count));
+        // Small polygons, drawn in their thousands, keep their edges and
+        // crossings on the stack; larger ones take them from the heap.
+        constexpr int kLocal = 16;
+        Edge localEdges[kLocal];
+        std::pair<int64_t, int> localCrossings[kLocal];
+        std::vector<Edge> heapEdges;
+        std::vector<std::pair<int64_t, int>> heapCrossings;
+        Edge* edges = localEdges;
+        std::pair<int64_t, int>* crossings = localCrossings;
+        if (count > kLocal) {
+            heapEdges.resize(size_t(count));
+            heapCrossings.resize(size_t(count));
+            edges = heapEdges.data();
+            crossings = heapCrossings.data();
+        }
+        int edgeCount = 0;
         int ymin = INT32_MAX, ymax = INT32_MIN;
         for (int i = 0; i < count; ++i) {
             const POINT& a = p[i];
@@ -239,27 +256,30 @@ struct Painter {
             if (a.y == b.y) continue;
             const POINT& s = a.y < b.y ? a : b;
             const POINT& e = a.y < b.y ? b : a;
-            Edge edge{std::max(s.y, visibleTop), std::min(e.y, visibleEnd), a.y < b.y ? 1 : -1};
-            if (edge.yTop >= edge.yEnd) continue;
-            edge.Start(s, e, edge.yTop);
-            ymin = std::min(ymin, edge.yTop);
-            ymax = std::max(ymax, edge.yEnd);
-            edges.push_back(edge);
+            int yTop = std::max(s.y, visibleTop), yEnd = std::min(e.y, visibleEnd);
+            if (yTop >= yEnd) continue;
+            Edge& edge = edges[edgeCount++];  // built in place, never copied
+            edge.yTop = yTop;
+            edge.yEnd = yEnd;
+            edge.direction = a.y < b.y ? 1 : -1;
+            edge.Start(s, e, yTop);
+            ymin = std::min(ymin, yTop);
+            ymax = std::max(ymax, yEnd);
         }
-        std::vector<std::pair<int64_t, int>> crossings;  // first pixel right of it, direction
-        crossings.reserve(edges.size());
+        // Per row: the first pixel right of each crossing, and its direction.
         uint32_t pixel = brushPixel();
         bool winding = dc.state.fillMode == WINDING;
         for (int y = ymin; y < ymax; ++y) {
-            crossings.clear();
-            for (Edge& edge : edges) {
+            int found = 0;
+            for (int i = 0; i < edgeCount; ++i) {
+                Edge& edge = edges[i];
                 if (y < edge.yTop || y >= edge.yEnd) continue;
-                crossings.push_back({edge.q, edge.direction});
+                crossings[found++] = {edge.q, edge.direction};
                 edge.Next();
             }
-            std::sort(crossings.begin(), crossings.end());
+            std::sort(crossings, crossings + found);
             int inside = 0;
-            for (size_t k = 0; k + 1 < crossings.size(); ++k) {
+            for (int k = 0; k + 1 < found; ++k) {
                 inside = winding ? inside + crossings[k].second : inside ^ 1;
                 if (inside == 0) continue;
                 int64_t x0 = std::max<int64_t>(crossings[k].first, INT32_MIN / 2);

@@ -29,6 +29,11 @@ TEST(FormPictureTest, DemonstrationFormLayout) {
     platform::HBITMAP picture = f.Picture();
     EXPECT_EQ(platform::GetBitmapSize(picture), (platform::SIZE{636, 388}));
     EXPECT_TRUE(MatchesGolden(picture, "demo_form"));
+    // A click at a point of the window finds the option button in the frame.
+    platform::POINT origin = f.ClientOriginPixels();
+    ASSERT_TRUE(f.ClickAt(origin.x + 480, origin.y + 320));
+    EXPECT_TRUE(f.Get<OptionButton>(u"Option1", 1)->Value());
+    EXPECT_FALSE(f.Get<OptionButton>(u"Option1", 0)->Value());
 }
 
 TEST(FormPictureTest, OneControlOfEachKindDrivenFromCode) {
@@ -320,6 +325,45 @@ TEST(FormTest, TheFormByAutomation) {
     EXPECT_TRUE(f->Visible());
     f.reset();
     EXPECT_EQ(host::GetProperty(object.get(), u"Width").error().number, host::kErrObjectNotSet);
+}
+
+// The window region shapes the form: what lies outside shows the desktop.
+TEST(FormPictureTest, WindowRegionShapesTheForm) {
+    Form f;
+    f.SetCaption(u"Elliptic");
+    f.SetClientSize(3000, 1500);
+    auto& button = Must(f.Add<CommandButton>(u"cmdOK"));
+    button.SetCaption(u"OK");
+    button.Move(1080, 600, 900, 375);
+    f.Show();
+    ASSERT_EQ(platform::SetWindowRgn(f.hWnd(), platform::CreateEllipticRgn(0, 0, 200, 100), true),
+              1);
+    EXPECT_TRUE(platform::WindowRegionContains(f.hWnd(), 100, 50));
+    EXPECT_FALSE(platform::WindowRegionContains(f.hWnd(), 0, 0));
+    platform::HBITMAP picture = f.Picture();
+    const uint32_t* pixels = platform::BitmapPixels(picture);
+    int width = platform::GetBitmapSize(picture).cx;
+    uint32_t desktop = platform::PixelFromColor(platform::GetSysColor(platform::COLOR_BACKGROUND));
+    EXPECT_EQ(pixels[0], desktop);
+    EXPECT_EQ(pixels[50 * width + 205], desktop) << "right of the ellipse";
+    EXPECT_NE(pixels[50 * width + 100], desktop);
+    EXPECT_TRUE(MatchesGolden(picture, "shaped_form"));
+    int clicks = 0, formClicks = 0;
+    button.events.Click = [&] { ++clicks; };
+    f.events.Click = [&] { ++formClicks; };
+    platform::POINT origin = f.ClientOriginPixels();
+    platform::RECT r = button.PixelRect();
+    EXPECT_TRUE(f.ClickAt(origin.x + r.left + 5, origin.y + r.top + 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(f.ClickAt(100, 40));
+    EXPECT_EQ(formClicks, 1) << "the client area outside any control";
+    EXPECT_FALSE(f.ClickAt(2, 2)) << "outside the ellipse the click goes behind the window";
+    ASSERT_EQ(platform::SetWindowRgn(f.hWnd(), nullptr, true), 1);
+    EXPECT_TRUE(f.ClickAt(origin.x + 1, origin.y + 1));
+    EXPECT_NE(platform::BitmapPixels(f.Picture())[0], desktop) << "the whole window again";
+    platform::HWND gone = f.hWnd();
+    ASSERT_TRUE(f.Unload());
+    EXPECT_EQ(platform::SetWindowRgn(gone, platform::CreateRectRgn(0, 0, 1, 1), true), 0);
 }
 
 TEST(FormTest, UnloadCanBeCancelled) {
