@@ -257,11 +257,15 @@ class SkeinFixture : public ::testing::Test {
     // ThreadFunc) until it gives `expected`: the collector frees an ended
     // worker's identifier shortly after its ThreadDone.
     void CreateUntil(Control& control, int32_t expected) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int attempt = 0; attempt < 10'000; ++attempt) {
             size_t before = control.recorder.Done().size();
             int32_t id = control.Create();
             if (id == expected) return;
-            ASSERT_TRUE(control.recorder.WaitDoneAfter(id, before));
+            // 0: every slot still holds an ended worker the collector has
+            // not reached yet.
+            if (id != 0) {
+                ASSERT_TRUE(control.recorder.WaitDoneAfter(id, before));
+            }
             sched_yield();
         }
         FAIL() << "identifier " << expected << " never came free";
