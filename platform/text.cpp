@@ -81,20 +81,20 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
+char32_t CodePointAt(std::u16string_view s, size_t* i) {
+    char32_t cp = s[*i];
+    if (cp >= 0xD800 && cp < 0xDC00 && *i + 1 < s.size() && s[*i + 1] >= 0xDC00 &&
+        s[*i + 1] < 0xE000) {
+        ++*i;
+        return 0x10000 + ((cp - 0xD800) << 10) + (s[*i] - 0xDC00);
+    }
+    return cp >= 0xD800 && cp < 0xE000 ? 0xFFFD : cp;
+}
+
 std::string Utf16ToUtf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
+    for (size_t i = 0; i < s.size(); ++i) AppendUtf8(out, CodePointAt(s, &i));
     return out;
 }
 

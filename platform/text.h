@@ -11,6 +11,9 @@ namespace platform {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The code point at utf16[*i], joining a surrogate pair and moving *i to its
+// second half; a lone surrogate reads as U+FFFD.
+char32_t CodePointAt(std::u16string_view utf16, size_t* i);
 
 // Windows-1252 bytes to UTF-16 and back.
 std::u16string AnsiToUtf16(std::string_view ansi);

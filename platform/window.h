@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/geometry.h"
 #include "platform/handles.h"
 #include "platform/messages.h"
 
@@ -49,10 +50,6 @@ struct CREATESTRUCT {
     HWND hwndParent = nullptr;
     int32_t cy = 0, cx = 0, y = 0, x = 0;
     uint32_t style = 0, dwExStyle = 0;
-};
-
-struct RECT {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 inline constexpr uint32_t WS_OVERLAPPED = 0x00000000;

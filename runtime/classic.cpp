@@ -1,0 +1,168 @@
+// The classic look's bevels and glyphs.
+#include "runtime/classic.h"
+
+#include <algorithm>
+
+namespace runtime::classic {
+
+using namespace platform;
+
+namespace {
+
+// Draws a picture given as rows of characters; `colour` maps a character and
+// its position to a system colour, or -1 to leave the pixel.
+template <class Colour>
+void Glyph(HDC dc, int x, int y, const char* const* rows, int height, Colour colour) {
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; rows[r][c]; ++c) {
+            int sys = colour(rows[r][c], c, r);
+            if (sys >= 0) SetPixel(dc, x + c, y + r, GetSysColor(sys));
+        }
+    }
+}
+
+}  // namespace
+
+void Fill(HDC dc, const RECT& rect, int sysColor) {
+    FillRect(dc, rect, GetSysColorBrush(sysColor));
+}
+
+void FillColor(HDC dc, const RECT& rect, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, rect, brush);
+    DeleteObject(brush);
+}
+
+RECT ButtonFrame(HDC dc, RECT rect, bool pressed, bool isDefault) {
+    if (isDefault || pressed) {
+        FrameRect(dc, rect, GetSysColorBrush(COLOR_3DDKSHADOW));
+        rect = InflateRect(rect, -1, -1);
+    }
+    if (pressed) {
+        FrameRect(dc, rect, GetSysColorBrush(COLOR_BTNSHADOW));
+        rect = InflateRect(rect, -1, -1);
+    } else {
+        DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT | BF_SOFT | BF_ADJUST);
+    }
+    Fill(dc, rect, COLOR_BTNFACE);
+    return rect;
+}
+
+RECT SunkenField(HDC dc, RECT rect) {
+    DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    return rect;
+}
+
+void EtchedFrame(HDC dc, const RECT& rect) {
+    FrameRect(dc, RECT{rect.left + 1, rect.top + 1, rect.right, rect.bottom},
+              GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    FrameRect(dc, RECT{rect.left, rect.top, rect.right - 1, rect.bottom - 1},
+              GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
+void Text(HDC dc, std::u16string_view text, RECT rect, unsigned format, bool enabled) {
+    if (enabled) {
+        DrawText(dc, text, &rect, format);
+        return;
+    }
+    COLORREF old = SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    RECT shifted = OffsetRect(rect, 1, 1);
+    DrawText(dc, text, &shifted, format);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+    DrawText(dc, text, &rect, format);
+    SetTextColor(dc, old);
+}
+
+void CheckGlyph(HDC dc, int x, int y, int value, bool enabled) {
+    RECT box{x, y, x + 13, y + 13};
+    RECT inside = SunkenField(dc, box);
+    Fill(dc, inside, enabled && value != 2 ? COLOR_WINDOW : COLOR_BTNFACE);
+    if (value == 0) return;
+    static const char* const kMark[] = {"......#", ".....##", "#...###", "##.###.",
+                                        "#####..", ".###...", "..#...."};
+    int ink = enabled && value == 1 ? COLOR_WINDOWTEXT : COLOR_BTNSHADOW;
+    Glyph(dc, x + 3, y + 3, kMark, 7, [&](char c, int, int) { return c == '#' ? ink : -1; });
+}
+
+void OptionGlyph(HDC dc, int x, int y, bool selected, bool enabled) {
+    static const char* const kCircle[] = {"    oooo    ", "  ooiiiioo  ", " oii....iio ",
+                                          " oi......io ", "oi........io", "oi........io",
+                                          "oi........io", "oi........io", " oi......io ",
+                                          " oii....iio ", "  ooiiiioo  ", "    oooo    "};
+    int inside = enabled ? COLOR_WINDOW : COLOR_BTNFACE;
+    // The upper-left half of each ring is dark, the lower-right half light.
+    Glyph(dc, x, y, kCircle, 12, [&](char c, int col, int row) {
+        bool upperLeft = col + row < 11;
+        switch (c) {
+            case 'o':
+                return upperLeft ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+            case 'i':
+                return upperLeft ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+            case '.':
+                return inside;
+            default:
+                return -1;
+        }
+    });
+    if (!selected) return;
+    static const char* const kDot[] = {" ## ", "####", "####", " ## "};
+    int ink = enabled ? COLOR_WINDOWTEXT : COLOR_BTNSHADOW;
+    Glyph(dc, x + 4, y + 4, kDot, 4, [&](char c, int, int) { return c == '#' ? ink : -1; });
+}
+
+void ArrowGlyph(HDC dc, const RECT& rect, Arrow direction, bool enabled) {
+    // A triangle 7 pixels wide and 4 deep.
+    int cx = rect.left + (rect.Width() - 1) / 2, cy = rect.top + (rect.Height() - 1) / 2;
+    auto draw = [&](int dx, int dy, int sys) {
+        HBRUSH brush = GetSysColorBrush(sys);
+        for (int i = 0; i < 4; ++i) {
+            int half = 3 - i;
+            RECT line;
+            switch (direction) {
+                case Arrow::Down:
+                    line = {cx - half, cy - 1 + i, cx + half + 1, cy + i};
+                    break;
+                case Arrow::Up:
+                    line = {cx - half, cy + 2 - i, cx + half + 1, cy + 3 - i};
+                    break;
+                case Arrow::Right:
+                    line = {cx - 1 + i, cy - half, cx + i, cy + half + 1};
+                    break;
+                case Arrow::Left:
+                    line = {cx + 2 - i, cy - half, cx + 3 - i, cy + half + 1};
+                    break;
+            }
+            FillRect(dc, OffsetRect(line, dx, dy), brush);
+        }
+    };
+    if (!enabled) draw(1, 1, COLOR_BTNHIGHLIGHT);
+    draw(0, 0, enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW);
+}
+
+void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int total) {
+    bool active = total > visible && visible > 0;
+    int button = std::min(kScrollWidth, rect.Height() / 2);
+    RECT up{rect.left, rect.top, rect.right, rect.top + button};
+    RECT down{rect.left, rect.bottom - button, rect.right, rect.bottom};
+    ArrowGlyph(dc, ButtonFrame(dc, up, false, false), Arrow::Up, active);
+    ArrowGlyph(dc, ButtonFrame(dc, down, false, false), Arrow::Down, active);
+    RECT track{rect.left, up.bottom, rect.right, down.top};
+    if (track.Empty()) return;
+    // The track is a dither of the face and highlight colours.
+    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
+    for (int y = track.top; y < track.bottom; ++y) {
+        for (int x = track.left; x < track.right; ++x) {
+            SetPixel(dc, x, y, ((x + y) & 1) ? light : face);
+        }
+    }
+    if (!active) return;
+    int length = track.Height();
+    int thumb = std::max(8, length * visible / total);
+    thumb = std::min(thumb, length);
+    int range = total - visible;
+    int offset = range > 0 ? (length - thumb) * std::clamp(first, 0, range) / range : 0;
+    ButtonFrame(dc, RECT{track.left, track.top + offset, track.right, track.top + offset + thumb},
+                false, false);
+}
+
+}  // namespace runtime::classic

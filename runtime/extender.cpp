@@ -1,0 +1,200 @@
+// The extender: common control properties by name, and passing the rest on
+// to a hosted component.
+#include "runtime/extender.h"
+
+#include "runtime/control.h"
+#include "runtime/form.h"
+
+namespace runtime {
+
+using host::Arg;
+
+const host::InterfaceInfo& ControlObject::Interface() {
+    constexpr host::DISPID b = kExtenderDispIdBase;
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<ControlObject>(
+            u"Extender", host::Guid("{6E6D1C9A-3B1F-4F0E-9A57-2C1D3E4F5A60}"), host::kDispatchOnly,
+            u"Properties the container gives every control")
+            .Get(u"Name", b + 1, &ControlObject::Name)
+            .Get(u"Index", b + 2, &ControlObject::Index)
+            .Get(u"Tag", b + 3, &ControlObject::Tag)
+            .Put(u"Tag", b + 3, &ControlObject::SetTag, {Arg(u"New_Tag")})
+            .Get(u"Enabled", b + 4, &ControlObject::Enabled)
+            .Put(u"Enabled", b + 4, &ControlObject::SetEnabled, {Arg(u"New_Enabled")})
+            .Get(u"Visible", b + 5, &ControlObject::Visible)
+            .Put(u"Visible", b + 5, &ControlObject::SetVisible, {Arg(u"New_Visible")})
+            .Get(u"Left", b + 6, &ControlObject::Left)
+            .Put(u"Left", b + 6, &ControlObject::SetLeft, {Arg(u"New_Left")})
+            .Get(u"Top", b + 7, &ControlObject::Top)
+            .Put(u"Top", b + 7, &ControlObject::SetTop, {Arg(u"New_Top")})
+            .Get(u"Width", b + 8, &ControlObject::Width)
+            .Put(u"Width", b + 8, &ControlObject::SetWidth, {Arg(u"New_Width")})
+            .Get(u"Height", b + 9, &ControlObject::Height)
+            .Put(u"Height", b + 9, &ControlObject::SetHeight, {Arg(u"New_Height")})
+            .Get(u"TabIndex", b + 10, &ControlObject::TabIndex)
+            .Put(u"TabIndex", b + 10, &ControlObject::SetTabIndex, {Arg(u"New_TabIndex")})
+            .Get(u"TabStop", b + 11, &ControlObject::TabStop)
+            .Put(u"TabStop", b + 11, &ControlObject::SetTabStop, {Arg(u"New_TabStop")})
+            .Method(u"SetFocus", b + 12, &ControlObject::SetFocus)
+            .Get(u"Parent", b + 13, &ControlObject::Parent)
+            .Build();
+    return info;
+}
+
+host::HRESULT ControlObject::GetIDsOfNames(const host::GUID& riid, const std::u16string* names,
+                                           uint32_t count, uint32_t lcid, host::DISPID* ids) {
+    host::HRESULT hr = host::IdsOfNamesFromInfo(Interface(), names, count, ids);
+    if (hr != host::DISP_E_UNKNOWNNAME || !control_ || !control_->InnerObject()) return hr;
+    return control_->InnerObject()->GetIDsOfNames(riid, names, count, lcid, ids);
+}
+
+host::HRESULT ControlObject::Invoke(host::DISPID id, const host::GUID& riid, uint32_t lcid,
+                                    uint16_t flags, host::DISPPARAMS* params, host::Variant* result,
+                                    host::EXCEPINFO* exception, uint32_t* argError) {
+    bool own = id > kExtenderDispIdBase && id <= kExtenderDispIdLast;
+    if (!own && control_ && control_->InnerObject()) {
+        return control_->InnerObject()->Invoke(id, riid, lcid, flags, params, result, exception,
+                                               argError);
+    }
+    return host::InvokeFromInfo(Interface(), this, id, flags, params, result, exception, argError);
+}
+
+host::Result<Control*> ControlObject::Live() {
+    if (!control_) return host::RuntimeError(host::kErrObjectNotSet);
+    return control_;
+}
+
+#define RUNTIME_EXTENDER_PROPERTY(Type, Prop, Setter) \
+    host::Result<Type> ControlObject::Prop() {        \
+        auto c = Live();                              \
+        if (!c) return c.error();                     \
+        return Type((*c)->Prop());                    \
+    }                                                 \
+    host::Status ControlObject::Setter(Type v) {      \
+        auto c = Live();                              \
+        if (!c) return c.error();                     \
+        (*c)->Setter(std::move(v));                   \
+        return {};                                    \
+    }
+
+RUNTIME_EXTENDER_PROPERTY(std::u16string, Tag, SetTag)
+RUNTIME_EXTENDER_PROPERTY(bool, Enabled, SetEnabled)
+RUNTIME_EXTENDER_PROPERTY(bool, Visible, SetVisible)
+RUNTIME_EXTENDER_PROPERTY(int32_t, Left, SetLeft)
+RUNTIME_EXTENDER_PROPERTY(int32_t, Top, SetTop)
+RUNTIME_EXTENDER_PROPERTY(int32_t, Width, SetWidth)
+RUNTIME_EXTENDER_PROPERTY(int32_t, Height, SetHeight)
+RUNTIME_EXTENDER_PROPERTY(int16_t, TabIndex, SetTabIndex)
+RUNTIME_EXTENDER_PROPERTY(bool, TabStop, SetTabStop)
+#undef RUNTIME_EXTENDER_PROPERTY
+
+host::Result<std::u16string> ControlObject::Name() {
+    auto c = Live();
+    if (!c) return c.error();
+    return (*c)->Name();
+}
+
+host::Result<int16_t> ControlObject::Index() {
+    auto c = Live();
+    if (!c) return c.error();
+    if ((*c)->Index() < 0) return host::RuntimeError(343, u"Object not an array");
+    return (*c)->Index();
+}
+
+const host::InterfaceInfo& FormObject::Interface() {
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<FormObject>(u"Form",
+                                           host::Guid("{6E6D1CA0-3B1F-4F0E-9A57-2C1D3E4F5A66}"),
+                                           host::kDispatchOnly, u"A form")
+            .Get(u"Name", 1, &FormObject::Name)
+            .Get(u"Caption", 2, &FormObject::Caption)
+            .Put(u"Caption", 2, &FormObject::SetCaption, {Arg(u"New_Caption")})
+            .Get(u"Left", 3, &FormObject::Left)
+            .Put(u"Left", 3, &FormObject::SetLeft, {Arg(u"New_Left")})
+            .Get(u"Top", 4, &FormObject::Top)
+            .Put(u"Top", 4, &FormObject::SetTop, {Arg(u"New_Top")})
+            .Get(u"Width", 5, &FormObject::Width)
+            .Put(u"Width", 5, &FormObject::SetWidth, {Arg(u"New_Width")})
+            .Get(u"Height", 6, &FormObject::Height)
+            .Put(u"Height", 6, &FormObject::SetHeight, {Arg(u"New_Height")})
+            .Get(u"ScaleWidth", 7, &FormObject::ScaleWidth)
+            .Get(u"ScaleHeight", 8, &FormObject::ScaleHeight)
+            .Get(u"Visible", 9, &FormObject::Visible)
+            .Method(u"Show", 10, &FormObject::Show)
+            .Method(u"Hide", 11, &FormObject::Hide)
+            .Build();
+    return info;
+}
+
+host::Result<Form*> FormObject::Live() {
+    if (!form_) return host::RuntimeError(host::kErrObjectNotSet);
+    return form_;
+}
+
+#define RUNTIME_FORM_GETTER(Type, Prop)     \
+    host::Result<Type> FormObject::Prop() { \
+        auto f = Live();                    \
+        if (!f) return f.error();           \
+        return Type((*f)->Prop());          \
+    }
+RUNTIME_FORM_GETTER(std::u16string, Name)
+RUNTIME_FORM_GETTER(std::u16string, Caption)
+RUNTIME_FORM_GETTER(int32_t, Left)
+RUNTIME_FORM_GETTER(int32_t, Top)
+RUNTIME_FORM_GETTER(int32_t, Width)
+RUNTIME_FORM_GETTER(int32_t, Height)
+RUNTIME_FORM_GETTER(int32_t, ScaleWidth)
+RUNTIME_FORM_GETTER(int32_t, ScaleHeight)
+RUNTIME_FORM_GETTER(bool, Visible)
+#undef RUNTIME_FORM_GETTER
+
+host::Status FormObject::SetCaption(std::u16string caption) {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->SetCaption(std::move(caption));
+    return {};
+}
+
+// Position and outer size go through Move, which keeps the others.
+#define RUNTIME_FORM_MOVE(Setter, l, t, w, h)    \
+    host::Status FormObject::Setter(int32_t v) { \
+        auto f = Live();                         \
+        if (!f) return f.error();                \
+        Form& form = **f;                        \
+        form.Move(l, t, w, h);                   \
+        return {};                               \
+    }
+RUNTIME_FORM_MOVE(SetLeft, v, form.Top(), form.Width(), form.Height())
+RUNTIME_FORM_MOVE(SetTop, form.Left(), v, form.Width(), form.Height())
+RUNTIME_FORM_MOVE(SetWidth, form.Left(), form.Top(), v, form.Height())
+RUNTIME_FORM_MOVE(SetHeight, form.Left(), form.Top(), form.Width(), v)
+#undef RUNTIME_FORM_MOVE
+
+host::Status FormObject::Show() {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->Show();
+    return {};
+}
+
+host::Status FormObject::Hide() {
+    auto f = Live();
+    if (!f) return f.error();
+    (*f)->Hide();
+    return {};
+}
+
+host::Result<host::ComPtr<host::IDispatch>> ControlObject::Parent() {
+    auto c = Live();
+    if (!c) return c.error();
+    return host::ComPtr<host::IDispatch>((*c)->Parent().Object());
+}
+
+host::Status ControlObject::SetFocus() {
+    auto c = Live();
+    if (!c) return c.error();
+    if (!(*c)->SetFocus()) return host::RuntimeError(host::kErrInvalidCall);
+    return {};
+}
+
+}  // namespace runtime

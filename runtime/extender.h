@@ -1,0 +1,105 @@
+// The automation face of every control on a form (its extender): the
+// properties the container gives each control whatever its kind (Name,
+// Index, Tag, Enabled, Visible, Left, Top, Width, Height, TabIndex, TabStop,
+// Parent) and the SetFocus method, callable by name through IDispatch. For a
+// hosted component control, every other name is passed on to the component
+// itself, so a caller sees one object with both sets of members.
+//
+// The object refers to its control; once the control is removed from its
+// form every call fails with error 91 "Object variable or With block
+// variable not set".
+//
+// Threads: the user-interface thread, as the control.
+#pragma once
+
+#include "host/dispatch.h"
+
+namespace runtime {
+
+class Control;
+
+class ControlObject : public host::ComObject<host::IDispatch> {
+  public:
+    explicit ControlObject(Control* control) : control_(control) {}
+    static const host::InterfaceInfo& Interface();
+
+    // The control went away.
+    void Detach() { control_ = nullptr; }
+    Control* control() const { return control_; }
+
+    const host::InterfaceInfo* GetTypeInfo() override { return &Interface(); }
+    host::HRESULT GetIDsOfNames(const host::GUID& riid, const std::u16string* names, uint32_t count,
+                                uint32_t lcid, host::DISPID* ids) override;
+    host::HRESULT Invoke(host::DISPID id, const host::GUID& riid, uint32_t lcid, uint16_t flags,
+                         host::DISPPARAMS* params, host::Variant* result,
+                         host::EXCEPINFO* exception, uint32_t* argError) override;
+
+    // The members, as the interface binds them.
+    host::Result<std::u16string> Name();
+    host::Result<int16_t> Index();
+    host::Result<std::u16string> Tag();
+    host::Status SetTag(std::u16string tag);
+    host::Result<bool> Enabled();
+    host::Status SetEnabled(bool enabled);
+    host::Result<bool> Visible();
+    host::Status SetVisible(bool visible);
+    host::Result<int32_t> Left();
+    host::Status SetLeft(int32_t v);
+    host::Result<int32_t> Top();
+    host::Status SetTop(int32_t v);
+    host::Result<int32_t> Width();
+    host::Status SetWidth(int32_t v);
+    host::Result<int32_t> Height();
+    host::Status SetHeight(int32_t v);
+    host::Result<int16_t> TabIndex();
+    host::Status SetTabIndex(int16_t v);
+    host::Result<bool> TabStop();
+    host::Status SetTabStop(bool v);
+    host::Status SetFocus();
+    // The form the control stands on.
+    host::Result<host::ComPtr<host::IDispatch>> Parent();
+
+  private:
+    host::Result<Control*> Live();
+    Control* control_;
+};
+
+class Form;
+
+// A form as an automation object: Name, Caption, Left, Top, Width, Height
+// (outer size, twips), ScaleWidth, ScaleHeight (client size), Visible, and
+// the methods Show and Hide; error 91 once the form is gone.
+class FormObject : public host::DispatchObject<FormObject> {
+  public:
+    explicit FormObject(Form* form) : form_(form) {}
+    static const host::InterfaceInfo& Interface();
+    void Detach() { form_ = nullptr; }
+
+    host::Result<std::u16string> Name();
+    host::Result<std::u16string> Caption();
+    host::Status SetCaption(std::u16string caption);
+    host::Result<int32_t> Left();
+    host::Status SetLeft(int32_t v);
+    host::Result<int32_t> Top();
+    host::Status SetTop(int32_t v);
+    host::Result<int32_t> Width();
+    host::Status SetWidth(int32_t v);
+    host::Result<int32_t> Height();
+    host::Status SetHeight(int32_t v);
+    host::Result<int32_t> ScaleWidth();
+    host::Result<int32_t> ScaleHeight();
+    host::Result<bool> Visible();
+    host::Status Show();
+    host::Status Hide();
+
+  private:
+    host::Result<Form*> Live();
+    Form* form_;
+};
+
+// Identifiers of the extender's own members start here, clear of the
+// identifiers a component gives its members.
+inline constexpr host::DISPID kExtenderDispIdBase = 0x40010000;
+inline constexpr host::DISPID kExtenderDispIdLast = kExtenderDispIdBase + 13;
+
+}  // namespace runtime
