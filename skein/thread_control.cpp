@@ -7,8 +7,10 @@
 // guards its sink with its own mutex; events are raised on the workers.
 #include <vector>
 
+#include "host/control.h"
 #include "host/events.h"
 #include "host/module.h"
+#include "platform/gfx/gdi.h"
 #include "skein/thread_table.h"
 #include "skein/timer_window.h"
 
@@ -33,7 +35,28 @@ const InterfaceInfo& Events() {
     return info;
 }
 
-class Thread : public DispatchObject<Thread, IConnectionPointContainer> {
+// The control's picture in a designer: a light grey field with the 32 by 32
+// pictogram of the library (three threads on a spool) at its top-left
+// corner. The control draws nothing else and has no window of its own.
+void DrawDesignPicture(platform::HDC dc, const Rect& bounds) {
+    using namespace platform;
+    FillRect(dc, RECT{bounds.left, bounds.top, bounds.right, bounds.bottom},
+             static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    const int x = bounds.left, y = bounds.top;
+    HBRUSH spool = CreateSolidBrush(RGB(128, 64, 0));
+    FillRect(dc, RECT{x + 4, y + 2, x + 28, y + 6}, spool);  // the spool's ends
+    FillRect(dc, RECT{x + 4, y + 26, x + 28, y + 30}, spool);
+    FillRect(dc, RECT{x + 14, y + 6, x + 18, y + 26}, spool);  // its core
+    DeleteObject(spool);
+    const COLORREF threads[] = {RGB(192, 0, 0), RGB(0, 128, 0), RGB(0, 0, 192)};
+    for (int i = 0; i < 3; ++i) {
+        HBRUSH thread = CreateSolidBrush(threads[i]);
+        FillRect(dc, RECT{x + 7, y + 8 + 6 * i, x + 25, y + 12 + 6 * i}, thread);
+        DeleteObject(thread);
+    }
+}
+
+class Thread : public DispatchObject<Thread, IConnectionPointContainer, IControl> {
   public:
     Thread()
         : events_(MakeObject<ConnectionPoint>(Events(), 1)),
@@ -82,6 +105,15 @@ class Thread : public DispatchObject<Thread, IConnectionPointContainer> {
                                        &result.value);
         return result;
     }
+
+    // IControl: invisible at run time, so no window; the designer gets the
+    // picture.
+    void SetSite(IControlSite*) override {}
+    platform::HWND Window() override { return nullptr; }
+    void OnAmbientChanged(DISPID) override {}
+    void Paint(platform::HDC dc, const Rect& bounds) override { DrawDesignPicture(dc, bounds); }
+    void Resize(int32_t, int32_t) override {}
+    void Show(bool) override {}
 
     HRESULT FindConnectionPoint(const GUID& iid, IConnectionPoint** point) override {
         if (!point) return E_POINTER;

@@ -161,6 +161,11 @@ uint32_t WorkerMain(void* argument) {
 uint32_t CollectorMain(void* argument) {
     ThreadTable& table = *static_cast<ThreadTable*>(argument);
     MSG msg;
+    // Make the queue now and say so: a worker posts its release once, and
+    // that post must not find the collector without a queue.
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    table.collectorReady_.store(true);
+    table.collectorReady_.notify_all();
     while (GetMessage(&msg, nullptr, WM_THREAD_RELEASE, WM_THREAD_RELEASE) > 0 && msg.lParam != 0) {
         std::shared_ptr<ThreadEntry> freed;  // freed after the lock is released
         std::lock_guard lock(*table.slotLock_);
@@ -175,6 +180,7 @@ ThreadTable::ThreadTable(int timerBlock)
       slotLock_(std::make_unique<std::recursive_mutex>()),
       timerBlock_(timerBlock) {
     collector_ = platform::CreateThread(CollectorMain, this, 0, &collectorId_);
+    if (collector_ != nullptr) collectorReady_.wait(false);
 }
 
 ThreadTable::~ThreadTable() {

@@ -15,6 +15,8 @@
 //     worker ends and the collector empties the slot meanwhile.
 //   - protectionLock_ is held by a protected worker around each host call
 //     and each event. The two locks are never held together.
+//   - The constructor waits until the collector has its queue
+//     (collectorReady_), so a worker's one release post always reaches it.
 //   - An entry's stop flag is an atomic; its default function and recursive
 //     mode are changed only by its worker.
 //   - The destructor tears the table down; it waits at most 7500 ms for the
@@ -105,6 +107,7 @@ class ThreadTable {
     const int timerBlock_;
     uint32_t collectorId_ = 0;
     platform::HANDLE collector_ = nullptr;
+    std::atomic<bool> collectorReady_{false};  // its queue exists
 };
 
 }  // namespace skein

@@ -15,13 +15,16 @@
 
 #include "host/classes.h"
 #include "host/conformance/conformance.h"
+#include "host/control.h"
 #include "host/events.h"
 #include "host/tests/probe_fixture.h"
 #include "platform/addr_of.h"
+#include "platform/gfx/gdi.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/threads.h"
+#include "runtime/tests/golden.h"
 
 namespace {
 
@@ -257,11 +260,15 @@ class SkeinFixture : public ::testing::Test {
     // ThreadFunc) until it gives `expected`: the collector frees an ended
     // worker's identifier shortly after its ThreadDone.
     void CreateUntil(Control& control, int32_t expected) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int attempt = 0; attempt < 10'000; ++attempt) {
             size_t before = control.recorder.Done().size();
             int32_t id = control.Create();
             if (id == expected) return;
-            ASSERT_TRUE(control.recorder.WaitDoneAfter(id, before));
+            // 0: every slot still holds an ended worker the collector has
+            // not reached yet.
+            if (id != 0) {
+                ASSERT_TRUE(control.recorder.WaitDoneAfter(id, before));
+            }
             sched_yield();
         }
         FAIL() << "identifier " << expected << " never came free";
@@ -608,6 +615,21 @@ TEST_P(SkeinTest, WithoutTimersNResultIsOneAndWorkersStillRun) {
     EXPECT_EQ(RawCall(control_.object.get(), u"ModifyThread", {Variant(5)}, &stillOk), S_OK)
         << "an object with timers answers S_OK for an unknown worker";
     EXPECT_EQ(stillOk.I4(), 0);
+}
+
+TEST_P(SkeinTest, DesignerPictureIsAGreyFieldWithThePictogramTopLeft) {
+    using namespace platform;
+    auto control = control_.object.As<IControl>();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->Window(), nullptr) << "invisible at run time";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap32(60, 40);
+    HBITMAP before = SelectObject(dc, bitmap);
+    control->Paint(dc, Rect{0, 0, 60, 40});
+    EXPECT_TRUE(runtimetest::MatchesGolden(bitmap, "skein_design_picture"));
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
 }
 
 // ---- fault codes ------------------------------------------------------------
