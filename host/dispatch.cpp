@@ -1,5 +1,6 @@
 #include "host/dispatch.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text.h"
@@ -180,9 +181,10 @@ Result<DISPID> GetDispId(IDispatch* object, std::u16string_view name) {
 
 Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags, std::vector<Variant> args) {
     if (!object) return RuntimeError(kErrObjectNotSet);
-    std::vector<Variant> reversed(args.rbegin(), args.rend());
+    // rgvarg holds the arguments last first; the vector is ours to turn round.
+    std::reverse(args.begin(), args.end());
     DISPID putId = DISPID_PROPERTYPUT;
-    DISPPARAMS dp{reversed.data(), nullptr, static_cast<uint32_t>(reversed.size()), 0};
+    DISPPARAMS dp{args.data(), nullptr, static_cast<uint32_t>(args.size()), 0};
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         dp.rgdispidNamedArgs = &putId;
         dp.cNamedArgs = 1;

@@ -539,6 +539,7 @@ Result<std::u16string> TextOf(const Variant& v) {
 }  // namespace
 
 Result<Variant> ChangeType(const Variant& value0, VarType to) {
+    if (!value0.IsByRef() && (to == VT_VARIANT || value0.vt() == to)) return value0;
     Variant value = value0.Deref();
     if (to == VT_VARIANT || value.vt() == to) return value;
     if (value.IsArray() || (to & VT_ARRAY)) return Mismatch();
@@ -614,12 +615,14 @@ Result<Variant> ChangeType(const Variant& value0, VarType to) {
 }
 
 Result<int16_t> ToI2(const Variant& v) {
+    if (v.vt() == VT_I2) return v.I2();  // the common case, without a copy
     Result<Variant> c = ChangeType(v, VT_I2);
     if (!c) return c.error();
     return c->I2();
 }
 
 Result<int32_t> ToI4(const Variant& v) {
+    if (v.vt() == VT_I4) return v.I4();  // the common case, without a copy
     Result<Variant> c = ChangeType(v, VT_I4);
     if (!c) return c.error();
     return c->I4();

@@ -1,22 +1,31 @@
 // Thread message queues, sent messages, window timers and the message clock.
 //
 // A queue belongs to one thread. Any thread may post into it; only the owner
-// takes messages out. Posts land in `incoming` (guarded by `incomingLock`),
-// which the owner moves into `posted` in one step, so posters and the owner
-// rarely meet at the lock; `posted`, `quit` and `quitCode` belong to the
-// owner thread alone. Each queue's `mutex` guards its sent messages and its
-// timers (any thread may send, set or kill a timer); it is held only inside
-// a NoSuspendScope and never while a window procedure runs. `seq` counts the
-// changes to the queue other than posts, which `hasIncoming` shows: a
-// waiting owner spins on both briefly, then sleeps on its semaphore;
-// `sleepers` lets a poster skip the counter and the semaphore when nobody
-// sleeps (a post that finds a sleeper may leave a spare count, which costs
-// the owner one extra look at its queue). The queue table's mutex guards the
-// table from thread id to queue.
+// takes messages out. Posts travel through a ring of slots (`ring`): a poster
+// claims the next position by moving `tail` with one compare-and-swap,
+// writes the message and hands the slot over through its `turn`; the owner
+// takes ready slots in position order (`head`, owner only) into `posted`.
+// No lock is taken on either side. A post that finds the ring full goes to
+// `overflow` under `overflowLock` and raises `overflowing`; while it is up
+// every post goes there, and the owner takes the overflow only once the
+// ring is empty, so messages keep the order they were posted in. `posted`,
+// `quit` and `quitCode` belong to the owner thread alone. Each queue's
+// `mutex` guards its sent messages and its timers (any thread may send, set
+// or kill a timer); it is held only inside a NoSuspendScope and never while
+// a window procedure runs; a poster holds a NoSuspendScope from claiming a
+// slot until it has handed it over, so the owner never waits on a suspended
+// poster. `seq` counts the changes to the queue other than posts: a waiting
+// owner spins on it and on its next slot briefly, then sleeps on its
+// semaphore; `sleepers` lets a poster skip the counter and the semaphore
+// when nobody sleeps (a post that finds a sleeper may leave a spare count,
+// which costs the owner one extra look at its queue). The queue table's
+// mutex guards the table from thread id to queue.
 #include <immintrin.h>
-#include <pthread.h>
+#include <linux/membarrier.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,46 +65,65 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> replyTo;
 };
 
-// The lock of a queue's incoming messages. Its holders keep it for a few
-// instructions (a push, or a swap of two deques), so a thread that finds it
-// taken spins a little before it sleeps: going to sleep at once would cost
-// a poster tens of microseconds each time it meets the owner draining.
-class IncomingLock {
-  public:
-    IncomingLock() { pthread_mutex_init(&mutex_, nullptr); }
-    ~IncomingLock() { pthread_mutex_destroy(&mutex_); }
-    IncomingLock(const IncomingLock&) = delete;
-    IncomingLock& operator=(const IncomingLock&) = delete;
-    void lock() {
-        for (int i = 0; i < kSpins; ++i) {
-            if (pthread_mutex_trylock(&mutex_) == 0) return;
-            _mm_pause();
-        }
-        pthread_mutex_lock(&mutex_);
-    }
-    void unlock() { pthread_mutex_unlock(&mutex_); }
-
-  private:
-    static constexpr int kSpins = 200;
-    pthread_mutex_t mutex_;
-};
-
 }  // namespace
 
+// A poster hands a slot over and then looks at the owner's count of
+// sleepers; an owner counts itself in and then looks at its next slot. One
+// of the two must see the other's write. A sequentially consistent store
+// would make every post wait for the slot's cache line; instead, where the
+// kernel offers it, the owner about to sleep runs a barrier on every thread
+// of the process (membarrier), and the poster's store needs only to be
+// kept before its look by the compiler. Elsewhere the store is sequentially
+// consistent. Decided as the library loads: a lazy first use would need a
+// guard that a thread suspended inside it would keep taken.
+const bool g_processBarrier =
+    syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+
+void HandOver(std::atomic<uint64_t>& turn, uint64_t value) {
+    if (!g_processBarrier) {
+        turn.store(value);
+        return;
+    }
+    turn.store(value, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// The owner's side: after counting itself among the sleepers, before its
+// last look at the queue.
+void SleepBarrier() {
+    if (g_processBarrier) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
 struct MessageQueue {
-    explicit MessageQueue(uint32_t owner) : owner(owner) { sem_init(&wakeUp, 0, 0); }
+    explicit MessageQueue(uint32_t owner) : owner(owner) {
+        for (uint64_t i = 0; i < kRingSize; ++i) ring[i].turn.store(i, std::memory_order_relaxed);
+        sem_init(&wakeUp, 0, 0);
+    }
     // The groups below sit on cache lines of their own: posters and the
     // owner write different ones, and a post stays cheap.
     const uint32_t owner;
     std::atomic<bool> closed{false};
+    // Read on every post and every look of the owner, written seldom.
+    std::atomic<bool> overflowing{false};  // posts go to `overflow`
 
-    alignas(64) IncomingLock incomingLock;
-    std::vector<MSG> incoming;             // guarded by incomingLock
-    std::atomic<bool> hasIncoming{false};  // lets the owner skip the lock
+    // One position of the ring. `turn` is the position it waits for while
+    // free, and that position plus one once its message is in; the owner
+    // frees it for the position one lap on.
+    struct alignas(64) Slot {
+        std::atomic<uint64_t> turn{0};
+        MSG msg;
+    };
+    static constexpr uint64_t kRingSize = 256;
 
-    alignas(64) std::deque<MSG> posted;  // owner only, oldest first
-    bool quit = false;                   // owner only
-    int quitCode = 0;                    // owner only
+    alignas(64) std::atomic<uint64_t> tail{0};  // the next position to claim
+
+    alignas(64) std::mutex overflowLock;
+    std::vector<MSG> overflow;  // guarded by overflowLock
+
+    alignas(64) uint64_t head = 0;  // owner only: the next position to take
+    std::deque<MSG> posted;         // owner only, oldest first
+    bool quit = false;              // owner only
+    int quitCode = 0;               // owner only
 
     std::mutex mutex;
     std::deque<std::shared_ptr<SentMessage>> sent;  // guarded by mutex
@@ -111,30 +139,72 @@ struct MessageQueue {
     // delivers signals (suspend, terminate) to the sleeper at once.
     sem_t wakeUp;
 
+    Slot ring[kRingSize];
+
     ~MessageQueue() { sem_destroy(&wakeUp); }
     // Any thread: false once the queue has closed.
     bool Post(const MSG& msg) {
         if (closed.load()) return false;
         {
             NoSuspendScope scope;
-            std::lock_guard lock(incomingLock);
-            incoming.push_back(msg);
-            hasIncoming.store(true);
+            if (overflowing.load() || !TryPushRing(msg)) PushOverflow(msg);
         }
-        // The owner watches `hasIncoming` while it spins; only a sleeping
-        // owner needs the counter moved and the semaphore posted.
+        // The owner watches its next slot and `overflowing` while it spins;
+        // only a sleeping owner needs the counter moved and the semaphore
+        // posted. Either the owner's last look before it sleeps sees the
+        // message or this look sees the owner counted in (see SleepBarrier).
         if (sleepers.load() != 0) Wake();
         return true;
     }
+    // Any thread, inside a NoSuspendScope: false when the ring is full.
+    bool TryPushRing(const MSG& msg) {
+        uint64_t pos = tail.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot& slot = ring[pos % kRingSize];
+            uint64_t turn = slot.turn.load(std::memory_order_acquire);
+            if (turn == pos) {
+                if (tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                    slot.msg = msg;
+                    HandOver(slot.turn, pos + 1);
+                    return true;
+                }
+            } else if (turn < pos) {
+                return false;  // it still holds the message of one lap before
+            } else {
+                pos = tail.load(std::memory_order_relaxed);  // another poster took it
+            }
+        }
+    }
+    // Any thread, inside a NoSuspendScope.
+    void PushOverflow(const MSG& msg) {
+        std::lock_guard lock(overflowLock);
+        overflow.push_back(msg);
+        overflowing.store(true);
+    }
+    // Owner only: whether a post is waiting to be taken. A slot claimed but
+    // not yet handed over does not count; its poster wakes the owner.
+    bool HasIncoming() const {
+        const uint64_t at = head;
+        if (ring[at % kRingSize].turn.load() == at + 1) return true;
+        return overflowing.load() && tail.load() == at;
+    }
     // Owner only: moves what was posted since the last look into `posted`.
-    // `incoming` keeps its capacity, so posting rarely allocates.
+    // `overflow` keeps its capacity, so a long burst rarely allocates.
     void Drain() {
-        if (!hasIncoming.load(std::memory_order_acquire)) return;
+        for (;;) {
+            Slot& slot = ring[head % kRingSize];
+            if (slot.turn.load(std::memory_order_acquire) != head + 1) break;
+            posted.push_back(slot.msg);
+            slot.turn.store(head + kRingSize, std::memory_order_release);
+            ++head;
+        }
+        // The overflow holds only posts made after those in the ring.
+        if (!overflowing.load() || tail.load() != head) return;
         NoSuspendScope scope;
-        std::lock_guard lock(incomingLock);
-        posted.insert(posted.end(), incoming.begin(), incoming.end());
-        incoming.clear();
-        hasIncoming.store(false, std::memory_order_relaxed);
+        std::lock_guard lock(overflowLock);
+        posted.insert(posted.end(), overflow.begin(), overflow.end());
+        overflow.clear();
+        overflowing.store(false);
     }
     void Wake() {
         seq.fetch_add(1);
@@ -275,9 +345,7 @@ void HandleSent(SentMessage& sent) {
 void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t capMs) {
     constexpr int kSpins = 4000;
     for (int i = 0; i < kSpins; ++i) {
-        if (q.seq.load(std::memory_order_relaxed) != seenSeq ||
-            q.hasIncoming.load(std::memory_order_relaxed))
-            return;
+        if (q.seq.load(std::memory_order_relaxed) != seenSeq || q.HasIncoming()) return;
         _mm_pause();
     }
     uint64_t waitMs = capMs;
@@ -294,7 +362,8 @@ void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t c
         deadline.tv_nsec -= 1'000'000'000;
     }
     q.sleepers.fetch_add(1);
-    if (q.seq.load() == seenSeq && !q.hasIncoming.load()) {
+    SleepBarrier();
+    if (q.seq.load() == seenSeq && !q.HasIncoming()) {
         UnblockThreadControlSignals();
         sem_timedwait(&q.wakeUp, &deadline);
     }

@@ -300,8 +300,20 @@ void ThreadTable::Priority(int32_t nThreadID, int16_t nLevel) {
 }
 
 void ThreadTable::Loop(int32_t nThreadID, int32_t funcAdd) {
-    if (auto entry = Lookup(nThreadID))
-        PostUntilTaken(entry->thread, entry->threadId, WM_THREAD_CALL, 0, funcAdd);
+    if (nThreadID < 1 || nThreadID > kMaxThreads) return;
+    // A worker that already has its queue takes the call in one post, with
+    // no hold on its entry: thread ids are never reused, so a post that is
+    // taken reached this worker. Only a worker still starting, or one that
+    // has ended, needs the entry and the repeated post.
+    uint32_t threadId = 0;
+    {
+        std::lock_guard lock(*slotLock_);
+        if (slots_[nThreadID]) threadId = slots_[nThreadID]->threadId;
+    }
+    if (threadId == 0 || PostThreadMessage(threadId, WM_THREAD_CALL, 0, funcAdd)) return;
+    auto entry = Lookup(nThreadID);
+    if (entry && entry->threadId == threadId)
+        PostUntilTaken(entry->thread, threadId, WM_THREAD_CALL, 0, funcAdd);
 }
 
 void ThreadTable::Stop(int32_t nThreadID, bool bIgnoreMsgQueue) {
