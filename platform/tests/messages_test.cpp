@@ -1,10 +1,12 @@
 // Thread message queues, windows and timers: queues made on first use,
-// range filters, peeking, quitting, sending across threads, the default
-// procedure's text handling, replaced procedures, destruction order, and
-// timers on an injected clock that tick only while the owner pumps.
+// range filters, peeking, quitting, sending across threads, many threads
+// posting at once, the default procedure's text handling, replaced
+// procedures, destruction order, and timers on an injected clock that tick
+// only while the owner pumps.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <string>
 #include <thread>
@@ -95,6 +97,52 @@ TEST(ThreadMessages, ABlockedGetWakesForAPostFromAnotherThread) {
     }
     worker.join();
 }
+
+// Posts from several threads at once, more than the queue takes in without
+// spilling over, while the owner first waits and then takes them: each
+// poster's messages arrive complete and in the order it posted them.
+class ManyPosters : public testing::TestWithParam<int> {};
+
+TEST_P(ManyPosters, EachPostersMessagesArriveInOrder) {
+    constexpr int kPerPoster = 1000;
+    constexpr int kBeforeTaking = 300;  // each, before the owner takes any
+    const int posters = GetParam();
+    uint32_t me = GetCurrentThreadId();
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    std::latch filled(posters);
+    std::atomic<int> failedPosts{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < kPerPoster; ++i) {
+                if (!PostThreadMessage(me, WM_USER, static_cast<WPARAM>(i), p)) ++failedPosts;
+                if (i + 1 == kBeforeTaking) filled.count_down();
+            }
+        });
+    }
+    filled.wait();
+    std::vector<WPARAM> next(static_cast<size_t>(posters), 0);
+    int taken = 0;
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kWatchdogMs);
+    while (taken < posters * kPerPoster && std::chrono::steady_clock::now() < deadline) {
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
+        bool expected = msg.message == WM_USER && msg.lParam >= 0 && msg.lParam < posters &&
+                        msg.wParam == next[msg.lParam];
+        EXPECT_TRUE(expected) << "message " << taken << ": " << msg.message << " wParam "
+                              << msg.wParam << " lParam " << msg.lParam;
+        if (!expected) break;
+        ++next[msg.lParam];
+        ++taken;
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failedPosts.load(), 0);
+    EXPECT_EQ(taken, posters * kPerPoster);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Posters, ManyPosters, testing::Values(1, 4));
 
 // A window procedure that records what it sees.
 struct Seen {
