@@ -169,8 +169,10 @@ uint32_t CollectorMain(void* argument) {
     while (GetMessage(&msg, nullptr, WM_THREAD_RELEASE, WM_THREAD_RELEASE) > 0 && msg.lParam != 0) {
         std::shared_ptr<ThreadEntry> freed;  // freed after the lock is released
         std::lock_guard lock(*table.slotLock_);
-        if (msg.lParam >= 1 && msg.lParam <= kMaxThreads)
+        if (msg.lParam >= 1 && msg.lParam <= kMaxThreads) {
             freed = std::move(table.slots_[msg.lParam]);
+            table.slotThreadIds_[msg.lParam].store(0);
+        }
     }
     return 0;
 }
@@ -268,6 +270,7 @@ HRESULT ThreadTable::Create(const CreateArguments& a, ComPtr<IDispatch> sink, in
             if (index < lowestUsed_) lowestUsed_ = index;
             if (entry->thread != nullptr) {
                 slots_[index] = entry;
+                slotThreadIds_[index].store(entry->threadId);
                 made = entry;
             }
         }
@@ -305,11 +308,7 @@ void ThreadTable::Loop(int32_t nThreadID, int32_t funcAdd) {
     // no hold on its entry: thread ids are never reused, so a post that is
     // taken reached this worker. Only a worker still starting, or one that
     // has ended, needs the entry and the repeated post.
-    uint32_t threadId = 0;
-    {
-        std::lock_guard lock(*slotLock_);
-        if (slots_[nThreadID]) threadId = slots_[nThreadID]->threadId;
-    }
+    uint32_t threadId = slotThreadIds_[nThreadID].load();
     if (threadId == 0 || PostThreadMessage(threadId, WM_THREAD_CALL, 0, funcAdd)) return;
     auto entry = Lookup(nThreadID);
     if (entry && entry->threadId == threadId)

@@ -12,7 +12,8 @@
 //     the slot search and entry creation of Create, and by the collector
 //     while it frees one entry. Slots hold shared pointers, so an entry a
 //     method looked up stays valid after the lock is released, even if its
-//     worker ends and the collector empties the slot meanwhile.
+//     worker ends and the collector empties the slot meanwhile. Loop reads
+//     a worker's thread id from slotThreadIds_ without the lock.
 //   - protectionLock_ is held by a protected worker around each host call
 //     and each event. The two locks are never held together.
 //   - The constructor waits until the collector has its queue
@@ -103,6 +104,9 @@ class ThreadTable {
     std::unique_ptr<std::recursive_mutex> protectionLock_;
     std::unique_ptr<std::recursive_mutex> slotLock_;
     std::array<std::shared_ptr<ThreadEntry>, 25> slots_;  // slot 0 stays empty
+    // The thread id of each slot's worker (0: empty), written with slots_
+    // under slotLock_ and read without it by Loop.
+    std::array<std::atomic<uint32_t>, 25> slotThreadIds_{};
     int32_t lowestUsed_ = 24;
     const int timerBlock_;
     uint32_t collectorId_ = 0;
