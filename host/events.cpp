@@ -96,7 +96,10 @@ void* EventSink::QueryExtra(const GUID& iid) {
     return iid == events_.iid ? static_cast<IDispatch*>(this) : nullptr;
 }
 
-Result<uint32_t> Advise(IUnknown* source, const GUID& events, IUnknown* sink) {
+namespace {
+
+// The connection point of `source` for the event interface `events`.
+Result<ComPtr<IConnectionPoint>> FindPoint(IUnknown* source, const GUID& events) {
     if (!source) return RuntimeError(kErrObjectNotSet);
     ComPtr<IConnectionPointContainer> container;
     if (Failed(source->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())))
@@ -104,21 +107,24 @@ Result<uint32_t> Advise(IUnknown* source, const GUID& events, IUnknown* sink) {
     ComPtr<IConnectionPoint> point;
     HRESULT hr = container->FindConnectionPoint(events, point.Put());
     if (Failed(hr)) return ErrorFromHresult(hr);
+    return point;
+}
+
+}  // namespace
+
+Result<uint32_t> Advise(IUnknown* source, const GUID& events, IUnknown* sink) {
+    Result<ComPtr<IConnectionPoint>> point = FindPoint(source, events);
+    if (!point) return point.error();
     uint32_t cookie = 0;
-    hr = point->Advise(sink, &cookie);
+    HRESULT hr = (*point)->Advise(sink, &cookie);
     if (Failed(hr)) return ErrorFromHresult(hr);
     return cookie;
 }
 
 Status Unadvise(IUnknown* source, const GUID& events, uint32_t cookie) {
-    if (!source) return RuntimeError(kErrObjectNotSet);
-    ComPtr<IConnectionPointContainer> container;
-    if (Failed(source->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())))
-        return ErrorFromHresult(E_NOINTERFACE);
-    ComPtr<IConnectionPoint> point;
-    HRESULT hr = container->FindConnectionPoint(events, point.Put());
-    if (Failed(hr)) return ErrorFromHresult(hr);
-    hr = point->Unadvise(cookie);
+    Result<ComPtr<IConnectionPoint>> point = FindPoint(source, events);
+    if (!point) return point.error();
+    HRESULT hr = (*point)->Unadvise(cookie);
     if (Failed(hr)) return ErrorFromHresult(hr);
     return {};
 }

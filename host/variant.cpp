@@ -614,36 +614,29 @@ Result<Variant> ChangeType(const Variant& value0, VarType to) {
     }
 }
 
-Result<int16_t> ToI2(const Variant& v) {
-    if (v.vt() == VT_I2) return v.I2();  // the common case, without a copy
-    Result<Variant> c = ChangeType(v, VT_I2);
+namespace {
+
+// ChangeType to `vt`, then the typed read of the converted value.
+template <class T, VarType Vt, auto Read>
+Result<T> ConvertAndRead(const Variant& v) {
+    if (v.vt() == Vt) return static_cast<T>((v.*Read)());  // the common case, without a copy
+    Result<Variant> c = ChangeType(v, Vt);
     if (!c) return c.error();
-    return c->I2();
+    return static_cast<T>(((*c).*Read)());
 }
 
-Result<int32_t> ToI4(const Variant& v) {
-    if (v.vt() == VT_I4) return v.I4();  // the common case, without a copy
-    Result<Variant> c = ChangeType(v, VT_I4);
-    if (!c) return c.error();
-    return c->I4();
-}
+}  // namespace
 
-Result<double> ToR8(const Variant& v) {
-    Result<Variant> c = ChangeType(v, VT_R8);
-    if (!c) return c.error();
-    return c->R8();
-}
-
+Result<int16_t> ToI2(const Variant& v) { return ConvertAndRead<int16_t, VT_I2, &Variant::I2>(v); }
+Result<int32_t> ToI4(const Variant& v) { return ConvertAndRead<int32_t, VT_I4, &Variant::I4>(v); }
+Result<double> ToR8(const Variant& v) { return ConvertAndRead<double, VT_R8, &Variant::R8>(v); }
 Result<bool> ToBool(const Variant& v) {
-    Result<Variant> c = ChangeType(v, VT_BOOL);
-    if (!c) return c.error();
-    return c->Bool() != 0;
+    Result<VARIANT_BOOL> b = ConvertAndRead<VARIANT_BOOL, VT_BOOL, &Variant::Bool>(v);
+    if (!b) return b.error();
+    return *b != 0;
 }
-
 Result<std::u16string> ToStr(const Variant& v) {
-    Result<Variant> c = ChangeType(v, VT_BSTR);
-    if (!c) return c.error();
-    return c->Str();
+    return ConvertAndRead<std::u16string, VT_BSTR, &Variant::Str>(v);
 }
 
 const char* VarTypeName(VarType t) {
