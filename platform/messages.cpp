@@ -65,8 +65,6 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> replyTo;
 };
 
-}  // namespace
-
 // A poster hands a slot over and then looks at the owner's count of
 // sleepers; an owner counts itself in and then looks at its next slot. One
 // of the two must see the other's write. A sequentially consistent store
@@ -93,6 +91,8 @@ void HandOver(std::atomic<uint64_t>& turn, uint64_t value) {
 void SleepBarrier() {
     if (g_processBarrier) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
+
+}  // namespace
 
 struct MessageQueue {
     explicit MessageQueue(uint32_t owner) : owner(owner) {
