@@ -198,10 +198,13 @@ struct MessageQueue {
             slot.turn.store(head + kRingSize, std::memory_order_release);
             ++head;
         }
-        // The overflow holds only posts made after those in the ring.
-        if (!overflowing.load() || tail.load() != head) return;
+        if (!overflowing.load()) return;
         NoSuspendScope scope;
         std::lock_guard lock(overflowLock);
+        // A poster that put a message in the ring and then one in the
+        // overflow moved `tail` before it took the lock: the overflow waits
+        // until the ring is empty, so it comes after every such message.
+        if (tail.load() != head) return;
         posted.insert(posted.end(), overflow.begin(), overflow.end());
         overflow.clear();
         overflowing.store(false);

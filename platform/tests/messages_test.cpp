@@ -131,7 +131,8 @@ TEST_P(ManyPosters, EachPostersMessagesArriveInOrder) {
         bool expected = msg.message == WM_USER && msg.lParam >= 0 && msg.lParam < posters &&
                         msg.wParam == next[msg.lParam];
         EXPECT_TRUE(expected) << "message " << taken << ": " << msg.message << " wParam "
-                              << msg.wParam << " lParam " << msg.lParam;
+                              << msg.wParam << " from poster " << msg.lParam << ", expected wParam "
+                              << (msg.lParam >= 0 && msg.lParam < posters ? next[msg.lParam] : 0);
         if (!expected) break;
         ++next[msg.lParam];
         ++taken;
