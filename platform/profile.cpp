@@ -48,7 +48,7 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return Trim(line.substr(0, eq));
 }
 
-constexpr const char* kSettingsKey = "Software\\VB and VBA Program Settings";
+constexpr const char* kSettingsKey = "Software\\Program Settings";
 
 }  // namespace
 
