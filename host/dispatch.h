@@ -289,6 +289,7 @@ struct Binder<Obj, R, std::tuple<A...>> {
 // One declared argument: its name, and for an optional one its default.
 struct Arg {
     Arg(const char16_t* n) : name(n) {}
+    Arg(std::u16string n) : name(std::move(n)) {}
     Arg(const char16_t* n, Variant def) : name(n), optional(true), defaultValue(std::move(def)) {}
     static Arg Optional(const char16_t* n) {
         Arg a(n);
@@ -332,6 +333,13 @@ public:
     InterfaceBuilder& PutRef(std::u16string name, DISPID id, F fn, std::vector<Arg> args,
                              std::u16string help = {}) {
         return Add(MemberKind::PropertyPutRef, std::move(name), id, fn, std::move(args), std::move(help));
+    }
+    // A property read and written without index arguments; the put's value
+    // argument is named "New_<name>", as the type libraries name it.
+    template <class G, class P>
+    InterfaceBuilder& Property(std::u16string name, DISPID id, G get, P put, std::u16string help = {}) {
+        Get(name, id, get, {}, help);
+        return Put(name, id, put, {Arg(u"New_" + name)}, std::move(help));
     }
     // A member of an event interface: arguments with their types, no body.
     InterfaceBuilder& Event(std::u16string name, DISPID id, std::vector<std::pair<Arg, VarType>> args,

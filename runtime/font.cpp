@@ -29,22 +29,14 @@ const host::InterfaceInfo& Font::Interface() {
         host::InterfaceBuilder<Font>(u"IFontDisp",
                                      host::Guid("{BEF6E003-A874-101A-8BBA-00AA00300CAB}"),
                                      host::kDispatchOnly, u"Font object")
-            .Get(u"Name", 0, &Font::Name)
-            .Put(u"Name", 0, &Font::SetName, {Arg(u"New_Name")})
-            .Get(u"Size", 2, &Font::Size)
-            .Put(u"Size", 2, &Font::SetSize, {Arg(u"New_Size")})
-            .Get(u"Bold", 3, &Font::Bold)
-            .Put(u"Bold", 3, &Font::SetBold, {Arg(u"New_Bold")})
-            .Get(u"Italic", 4, &Font::Italic)
-            .Put(u"Italic", 4, &Font::SetItalic, {Arg(u"New_Italic")})
-            .Get(u"Underline", 5, &Font::Underline)
-            .Put(u"Underline", 5, &Font::SetUnderline, {Arg(u"New_Underline")})
-            .Get(u"Strikethrough", 6, &Font::Strikethrough)
-            .Put(u"Strikethrough", 6, &Font::SetStrikethrough, {Arg(u"New_Strikethrough")})
-            .Get(u"Weight", 7, &Font::Weight)
-            .Put(u"Weight", 7, &Font::SetWeight, {Arg(u"New_Weight")})
-            .Get(u"Charset", 8, &Font::Charset)
-            .Put(u"Charset", 8, &Font::SetCharset, {Arg(u"New_Charset")})
+            .Property(u"Name", 0, &Font::Name, &Font::SetName)
+            .Property(u"Size", 2, &Font::Size, &Font::SetSize)
+            .Property(u"Bold", 3, &Font::Bold, &Font::SetBold)
+            .Property(u"Italic", 4, &Font::Italic, &Font::SetItalic)
+            .Property(u"Underline", 5, &Font::Underline, &Font::SetUnderline)
+            .Property(u"Strikethrough", 6, &Font::Strikethrough, &Font::SetStrikethrough)
+            .Property(u"Weight", 7, &Font::Weight, &Font::SetWeight)
+            .Property(u"Charset", 8, &Font::Charset, &Font::SetCharset)
             .Build();
     return info;
 }

@@ -106,14 +106,10 @@ const host::InterfaceInfo& Menu::Interface() {
         host::InterfaceBuilder<Menu>(u"IMenu", host::Guid("{6E6D1C9F-3B1F-4F0E-9A57-2C1D3E4F5A65}"),
                                      host::kDispatchOnly, u"A menu of a form")
             .Get(u"Name", 1, &Menu::Name)
-            .Get(u"Caption", 2, &Menu::Caption)
-            .Put(u"Caption", 2, &Menu::SetCaption, {Arg(u"New_Caption")})
-            .Get(u"Checked", 3, &Menu::Checked)
-            .Put(u"Checked", 3, &Menu::SetChecked, {Arg(u"New_Checked")})
-            .Get(u"Enabled", 4, &Menu::Enabled)
-            .Put(u"Enabled", 4, &Menu::SetEnabled, {Arg(u"New_Enabled")})
-            .Get(u"Visible", 5, &Menu::Visible)
-            .Put(u"Visible", 5, &Menu::SetVisible, {Arg(u"New_Visible")})
+            .Property(u"Caption", 2, &Menu::Caption, &Menu::SetCaption)
+            .Property(u"Checked", 3, &Menu::Checked, &Menu::SetChecked)
+            .Property(u"Enabled", 4, &Menu::Enabled, &Menu::SetEnabled)
+            .Property(u"Visible", 5, &Menu::Visible, &Menu::SetVisible)
             .Build();
     return info;
 }

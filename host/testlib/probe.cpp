@@ -151,8 +151,7 @@ const InterfaceInfo& Probe::Interface() {
     static const InterfaceInfo info =
         InterfaceBuilder<Probe>(u"_Probe", kIid, kDual, u"Probe interface")
             .Get(u"Item", 0, &Probe::Item, {Arg(u"Index")}, u"property Item")
-            .Get(u"Name", 1, &Probe::GetName, {}, u"property Name")
-            .Put(u"Name", 1, &Probe::PutName, {Arg(u"New_Name")}, u"property Name")
+            .Property(u"Name", 1, &Probe::GetName, &Probe::PutName, u"property Name")
             .Method(u"Add", 2, &Probe::Add, {Arg(u"a"), Arg(u"b", Variant(10))}, u"method Add")
             .Method(u"Swap", 3, &Probe::Swap, {Arg(u"a"), Arg(u"b")}, u"method Swap")
             .Method(u"Twice", 4, &Probe::Twice, {Arg(u"n")}, u"method Twice")
@@ -162,12 +161,9 @@ const InterfaceInfo& Probe::Interface() {
             .Get(u"Scale", 8, &Probe::GetScale, {Arg(u"Index")}, u"property Scale")
             .Put(u"Scale", 8, &Probe::PutScale, {Arg(u"Index"), Arg(u"New_Scale")}, u"property Scale")
             .Method(u"Sum", 9, &Probe::Sum, {Arg(u"Values")}, u"method Sum")
-            .Get(u"Price", 10, &Probe::GetPrice, {}, u"property Price")
-            .Put(u"Price", 10, &Probe::PutPrice, {Arg(u"New_Price")}, u"property Price")
-            .Get(u"When", 11, &Probe::GetWhen, {}, u"property When")
-            .Put(u"When", 11, &Probe::PutWhen, {Arg(u"New_When")}, u"property When")
-            .Get(u"Flag", 12, &Probe::GetFlag, {}, u"property Flag")
-            .Put(u"Flag", 12, &Probe::PutFlag, {Arg(u"New_Flag")}, u"property Flag")
+            .Property(u"Price", 10, &Probe::GetPrice, &Probe::PutPrice, u"property Price")
+            .Property(u"When", 11, &Probe::GetWhen, &Probe::PutWhen, u"property When")
+            .Property(u"Flag", 12, &Probe::GetFlag, &Probe::PutFlag, u"property Flag")
             .Get(u"Dirty", 13, &Probe::GetDirty, {}, u"property Dirty: changed since saved")
             .Build();
     return info;
