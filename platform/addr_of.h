@@ -9,7 +9,8 @@
 //
 // Threads: all functions may be called from any thread; a shared mutex
 // guards the table. A function being called stays alive until its call
-// returns, even if its handle is released meanwhile.
+// returns, even if its handle is released meanwhile; once ReleaseAddr has
+// returned, no call that starts afterwards finds the handle.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,6 @@
 #include <setjmp.h>
 #include <signal.h>
 
-#include <mutex>
-
 #include "platform/thread_internal.h"
 
 namespace platform {
@@ -50,15 +48,17 @@ void OnFault(int signal, siginfo_t* info, void* context) {
     }
 }
 
+// Runs on every trap: after the first, only the guard of a local static.
 void InstallFaultHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static const bool installed = [] {
         struct sigaction action = {};
         action.sa_sigaction = OnFault;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         for (int i = 0; i < 4; ++i) sigaction(kFaultSignals[i], &action, &g_previous[i]);
-    });
+        return true;
+    }();
+    (void)installed;
 }
 
 Fault FaultOfSignal(int signal) {

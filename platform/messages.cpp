@@ -188,15 +188,23 @@ struct MessageQueue {
         if (ring[at % kRingSize].turn.load() == at + 1) return true;
         return overflowing.load() && tail.load() == at;
     }
+    // Owner only: the message in the ring's first slot, or null while that
+    // slot waits for its poster.
+    const MSG* RingHead() const {
+        const Slot& slot = ring[head % kRingSize];
+        return slot.turn.load(std::memory_order_acquire) == head + 1 ? &slot.msg : nullptr;
+    }
+    // Owner only: frees the ring's first slot for the position one lap on.
+    void PopRingHead() {
+        ring[head % kRingSize].turn.store(head + kRingSize, std::memory_order_release);
+        ++head;
+    }
     // Owner only: moves what was posted since the last look into `posted`.
     // `overflow` keeps its capacity, so a long burst rarely allocates.
     void Drain() {
-        for (;;) {
-            Slot& slot = ring[head % kRingSize];
-            if (slot.turn.load(std::memory_order_acquire) != head + 1) break;
-            posted.push_back(slot.msg);
-            slot.turn.store(head + kRingSize, std::memory_order_release);
-            ++head;
+        while (const MSG* first = RingHead()) {
+            posted.push_back(*first);
+            PopRingHead();
         }
         if (!overflowing.load()) return;
         NoSuspendScope scope;
@@ -234,9 +242,13 @@ std::atomic<std::function<uint64_t()>*> g_clock{nullptr};
 
 uint64_t NowMs() {
     if (auto* clock = g_clock.load(std::memory_order_acquire)) return (*clock)();
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    // The coarse clock advances with the scheduler's tick, which is all a
+    // tick count and the message timers need, and it is read without the
+    // cost of the fine one: every post stamps its message with it.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 +
+           static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
 }
 
 void Complete(SentMessage& sent, LRESULT result) {
@@ -304,12 +316,28 @@ Take TakeOne(MessageQueue& q, MSG* msg, std::shared_ptr<SentMessage>* sent, HWND
             return Take::Sent;
         }
     }
+    auto matches = [&](const MSG& m) {
+        return InRange(m.message, filterMin, filterMax) && MatchesWindow(m.hwnd, window);
+    };
+    // Posted messages, oldest first: those moved out of the ring before,
+    // then the ring. With none moved out, a matching first message of the
+    // ring is taken straight from its slot.
+    if (q.posted.empty()) {
+        if (const MSG* first = q.RingHead(); first && matches(*first)) {
+            *msg = *first;
+            if (remove) q.PopRingHead();
+            return Take::Message;
+        }
+    }
     q.Drain();
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!InRange(it->message, filterMin, filterMax) || !MatchesWindow(it->hwnd, window))
-            continue;
+        if (!matches(*it)) continue;
         *msg = *it;
-        if (remove) q.posted.erase(it);
+        if (!remove) return Take::Message;
+        if (it == q.posted.begin())
+            q.posted.pop_front();
+        else
+            q.posted.erase(it);
         return Take::Message;
     }
     if (q.quit) {

@@ -269,11 +269,15 @@ struct AlternateStack {
     }
 };
 thread_local AlternateStack t_alternateStack;
+// Whether this thread's alternate stack has been seen to: a plain flag, so
+// the check on every fault trap costs no thread-local initialisation guard.
+thread_local bool t_alternateStackChecked = false;
 }  // namespace
 
 void EnsureAlternateSignalStack() {
     constexpr size_t kSize = 64 * 1024;
-    if (t_alternateStack.memory != nullptr) return;
+    if (t_alternateStackChecked) return;
+    t_alternateStackChecked = true;
     stack_t current = {};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
         current.ss_size >= kSize)

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "platform/addr_of.h"
@@ -96,7 +97,8 @@ TEST(AddrOf, HandlesResolveCallAndRelease) {
     EXPECT_NE(twice, -1);
     EXPECT_EQ(AddrOf(Twice), twice) << "one plain function, one handle";
     int calls = 0;
-    int32_t lambda = AddrOf(HostFunction([&](int32_t n) { return n + ++calls; }));
+    auto token = std::make_shared<int>(0);  // held by the function only while it is registered
+    int32_t lambda = AddrOf(HostFunction([&, token](int32_t n) { return n + ++calls; }));
     EXPECT_NE(lambda, twice);
 
     TrappedCall call = CallAddr(twice, 21);
@@ -106,6 +108,8 @@ TEST(AddrOf, HandlesResolveCallAndRelease) {
     EXPECT_EQ(CallAddr(AddrOf(Crash), 1).fault, Fault::AccessViolation);
 
     EXPECT_TRUE(ReleaseAddr(lambda));
+    EXPECT_EQ(token.use_count(), 1)
+        << "the function this thread called last is gone with its handle";
     EXPECT_FALSE(ReleaseAddr(lambda));
     EXPECT_EQ(ResolveAddr(lambda), nullptr);
     EXPECT_EQ(CallAddr(lambda, 1).fault, Fault::UnresolvedAddress);
