@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "platform/text.h"
 
@@ -108,26 +109,28 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     }
     if (positional > count) return DISP_E_BADPARAMCOUNT;
 
-    // Most members take a few arguments: keep them on the stack.
+    // The arguments in declared order, as pointers into rgvarg or to the
+    // defaults, and whether each was given and where it came from in rgvarg
+    // (for argError). Most members take a few: keep them on the stack.
+    // (The inline arrays are left uninitialised beyond `count`: zeroing
+    // them all costs more than the rest of a small call.)
+    struct Given {
+        const Variant* value;
+        bool present;
+        uint32_t at;
+    };
     constexpr size_t kInline = 8;
-    std::array<Variant, kInline> inlineArgs;
-    std::vector<Variant> heapArgs(count > kInline ? count : 0);
-    std::span<Variant> args = count > kInline ? std::span<Variant>(heapArgs)
-                                              : std::span<Variant>(inlineArgs.data(), count);
-    // Whether each declared argument was given, and where it came from in
-    // rgvarg (for argError).
-    std::vector<std::pair<bool, uint32_t>> heapFrom(count > kInline ? count : 0);
-    std::array<std::pair<bool, uint32_t>, kInline> inlineFrom{};
-    std::span<std::pair<bool, uint32_t>> from =
-        count > kInline ? std::span<std::pair<bool, uint32_t>>(heapFrom)
-                        : std::span<std::pair<bool, uint32_t>>(inlineFrom.data(), count);
+    Given inlineGiven[kInline];
+    std::vector<Given> heapGiven(count > kInline ? count : 0);
+    std::span<Given> given =
+        count > kInline ? std::span<Given>(heapGiven) : std::span<Given>(inlineGiven, count);
+    std::fill(given.begin(), given.end(), Given{nullptr, false, 0});
     for (uint32_t i = 0; i < positional; ++i) {
         uint32_t at = params->cArgs - 1 - i;
         size_t index = i;
         // A put's positional arguments are its index arguments; the value is named.
         if (isPut && params->cNamedArgs == 0 && i == positional - 1) index = count - 1;
-        args[index] = params->rgvarg[at];
-        from[index] = {!args[index].IsMissing(), at};
+        given[index] = {&params->rgvarg[at], !params->rgvarg[at].IsMissing(), at};
     }
     for (uint32_t j = 0; j < params->cNamedArgs; ++j) {
         DISPID named = params->rgdispidNamedArgs[j];
@@ -142,14 +145,21 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
             }
             index = static_cast<size_t>(named);
         }
-        args[index] = params->rgvarg[j];
-        from[index] = {!args[index].IsMissing(), j};
+        given[index] = {&params->rgvarg[j], !params->rgvarg[j].IsMissing(), j};
     }
+    static const Variant kMissing = Variant::Missing();
+    const Variant* inlineArgs[kInline];
+    std::vector<const Variant*> heapArgs(count > kInline ? count : 0);
+    std::span<const Variant*> args = count > kInline ? std::span<const Variant*>(heapArgs)
+                                                     : std::span<const Variant*>(inlineArgs, count);
     for (size_t i = 0; i < count; ++i) {
-        if (from[i].first) continue;
+        if (given[i].present) {
+            args[i] = given[i].value;
+            continue;
+        }
         const ParamInfo& p = member->params[i];
         if (!p.optional) return DISP_E_PARAMNOTOPTIONAL;
-        args[i] = p.defaultValue ? *p.defaultValue : Variant::Missing();
+        args[i] = p.defaultValue ? &*p.defaultValue : &kMissing;
     }
 
     Variant ignored;
@@ -160,7 +170,7 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     Result<HRESULT> status = member->invoke(ctx);
     if (status) return *status;
     if (ctx.argError != InvokeContext::kNoArgError) {
-        if (argError) *argError = from[ctx.argError].second;
+        if (argError) *argError = given[ctx.argError].at;
         HRESULT code = status.error().scode;
         if (code == DISP_E_TYPEMISMATCH || code == DISP_E_OVERFLOW) return code;
     }
@@ -169,6 +179,38 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
 }
 
 // ---- calling out -----------------------------------------------------------
+
+namespace {
+
+// Copies of a call's arguments, last first, as rgvarg holds them. A call
+// with a few arguments keeps them on the stack, constructing only those.
+class ReversedArgs {
+public:
+    explicit ReversedArgs(std::span<const Variant> args) : count_(args.size()) {
+        if (count_ > kInline) {
+            heap_.assign(args.rbegin(), args.rend());
+            data_ = heap_.data();
+        } else {
+            data_ = reinterpret_cast<Variant*>(inline_);
+            std::uninitialized_copy(args.rbegin(), args.rend(), data_);
+        }
+    }
+    ~ReversedArgs() {
+        if (count_ <= kInline) std::destroy_n(data_, count_);
+    }
+    ReversedArgs(const ReversedArgs&) = delete;
+    ReversedArgs& operator=(const ReversedArgs&) = delete;
+    Variant* data() { return data_; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t count_;
+    Variant* data_;
+    std::vector<Variant> heap_;
+    alignas(Variant) std::byte inline_[kInline * sizeof(Variant)];
+};
+
+}  // namespace
 
 Result<DISPID> GetDispId(IDispatch* object, std::u16string_view name) {
     if (!object) return RuntimeError(kErrObjectNotSet);
@@ -179,12 +221,12 @@ Result<DISPID> GetDispId(IDispatch* object, std::u16string_view name) {
     return id;
 }
 
-Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags, std::vector<Variant> args) {
+Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags,
+                       std::span<const Variant> args) {
     if (!object) return RuntimeError(kErrObjectNotSet);
-    // rgvarg holds the arguments last first; the vector is ours to turn round.
-    std::reverse(args.begin(), args.end());
+    ReversedArgs reversed(args);
     DISPID putId = DISPID_PROPERTYPUT;
-    DISPPARAMS dp{args.data(), nullptr, static_cast<uint32_t>(args.size()), 0};
+    DISPPARAMS dp{reversed.data(), nullptr, static_cast<uint32_t>(args.size()), 0};
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         dp.rgdispidNamedArgs = &putId;
         dp.cNamedArgs = 1;

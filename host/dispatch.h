@@ -217,7 +217,7 @@ Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...>) {
         constexpr size_t i = decltype(index)::value;
         using T = Stored<std::tuple_element_t<i, std::tuple<A...>>>;
         if (failure) return;
-        const Variant& arg = ctx.args[i];
+        const Variant& arg = *ctx.args[i];
         if (arg.IsMissing() && !std::is_same_v<T, Variant>) return;  // optional without a default
         Result<T> c = ArgTraits<T>::From(arg);
         if (!c) {
@@ -243,8 +243,8 @@ Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...>) {
         constexpr size_t i = decltype(index)::value;
         using P = std::tuple_element_t<i, std::tuple<A...>>;
         if constexpr (kByRef<P>) {
-            if (wrote && ctx.args[i].IsByRef())
-                wrote = ctx.args[i].AssignThrough(ArgTraits<Stored<P>>::To(std::get<i>(locals)));
+            if (wrote && ctx.args[i]->IsByRef())
+                wrote = ctx.args[i]->AssignThrough(ArgTraits<Stored<P>>::To(std::get<i>(locals)));
         }
     };
     (writeBack(std::integral_constant<size_t, I>{}), ...);
@@ -416,7 +416,12 @@ protected:
 // Arguments are given in declared order; by-reference arguments as
 // Variant::ByRef(&local).
 Result<DISPID> GetDispId(IDispatch* object, std::u16string_view name);
-Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags, std::vector<Variant> args = {});
+Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags,
+                       std::span<const Variant> args = {});
+inline Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags,
+                              std::initializer_list<Variant> args) {
+    return Invoke(object, id, flags, std::span<const Variant>(args.begin(), args.size()));
+}
 Result<Variant> CallMethod(IDispatch* object, std::u16string_view name, std::vector<Variant> args = {});
 Result<Variant> GetProperty(IDispatch* object, std::u16string_view name, std::vector<Variant> args = {});
 Status PutProperty(IDispatch* object, std::u16string_view name, Variant value,

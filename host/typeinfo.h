@@ -30,14 +30,15 @@ struct ParamInfo {
 
 // How a member is called: `self` is the object that implements the
 // interface, `args` the arguments in declared order (already completed with
-// defaults; by-reference arguments point at the caller's storage), `result`
+// defaults; by-reference arguments point at the caller's storage; the
+// pointers are valid for the call only), `result`
 // receives the return value. On an argument that does not convert to its
 // declared type the invoker sets argError to its position and fails with the
 // conversion's error.
 struct InvokeContext {
     static constexpr uint32_t kNoArgError = UINT32_MAX;
     void* self = nullptr;
-    std::span<Variant> args;
+    std::span<const Variant* const> args;
     Variant* result = nullptr;
     uint32_t argError = kNoArgError;
 };

@@ -55,6 +55,15 @@ public:
 
     Status Fail(int32_t number) { return RuntimeError(number); }
 
+    // More arguments than a call keeps on the stack.
+    std::u16string Digits(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
+                          int32_t g, int32_t h, int32_t i) {
+        std::u16string digits;
+        for (int32_t n : {a, b, c, d, e, f, g, h, i})
+            digits += static_cast<char16_t>(u'0' + n % 10);
+        return digits;
+    }
+
     std::u16string Describe(Variant x) {
         if (x.IsMissing()) return u"missing";
         Result<std::u16string> text = ToStr(x);
@@ -159,12 +168,17 @@ const InterfaceInfo& Probe::Interface() {
             .Method(u"Describe", 6, &Probe::Describe, {Arg::Optional(u"x")}, u"method Describe")
             .Method(u"Notify", 7, &Probe::Notify, {Arg(u"Text")}, u"method Notify")
             .Get(u"Scale", 8, &Probe::GetScale, {Arg(u"Index")}, u"property Scale")
-            .Put(u"Scale", 8, &Probe::PutScale, {Arg(u"Index"), Arg(u"New_Scale")}, u"property Scale")
+            .Put(u"Scale", 8, &Probe::PutScale, {Arg(u"Index"), Arg(u"New_Scale")},
+                 u"property Scale")
             .Method(u"Sum", 9, &Probe::Sum, {Arg(u"Values")}, u"method Sum")
             .Property(u"Price", 10, &Probe::GetPrice, &Probe::PutPrice, u"property Price")
             .Property(u"When", 11, &Probe::GetWhen, &Probe::PutWhen, u"property When")
             .Property(u"Flag", 12, &Probe::GetFlag, &Probe::PutFlag, u"property Flag")
             .Get(u"Dirty", 13, &Probe::GetDirty, {}, u"property Dirty: changed since saved")
+            .Method(u"Digits", 14, &Probe::Digits,
+                    {Arg(u"a"), Arg(u"b"), Arg(u"c"), Arg(u"d"), Arg(u"e"), Arg(u"f"), Arg(u"g"),
+                     Arg(u"h", Variant(8)), Arg(u"i", Variant(9))},
+                    u"method Digits")
             .Build();
     return info;
 }
