@@ -378,10 +378,16 @@ private:
 
 // IDispatch for a class that describes itself with a static
 // `const InterfaceInfo& Interface()` (and optionally a static
-// `const CoClassInfo* ClassInfo()`). `Extra` are further interfaces the
-// object implements itself.
-template <class Derived, class... Extra>
-class DispatchObject : public ComObject<IDispatch, IProvideClassInfo, Extra...> {
+// `const CoClassInfo* ClassInfo()`). `Dispatch` is IDispatch, or for a dual
+// interface the C++ interface that derives from it and declares the members
+// as virtual functions, which Derived implements; QueryInterface answers it
+// for both IDispatch and the interface's own identifier. `Extra` are further
+// interfaces the object implements itself.
+template <class Derived, class Dispatch, class... Extra>
+class DualObject : public ComObject<Dispatch, IProvideClassInfo, Extra...> {
+    static_assert(std::is_base_of_v<IDispatch, Dispatch>,
+                  "a dual interface derives from IDispatch");
+
 public:
     const InterfaceInfo* GetTypeInfo() override { return &Derived::Interface(); }
     HRESULT GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
@@ -401,14 +407,18 @@ public:
         }
     }
 
-    IDispatch* AsDispatch() { return static_cast<IDispatch*>(this); }
+    IDispatch* AsDispatch() { return static_cast<Dispatch*>(this); }
 
 protected:
     void* QueryExtra(const GUID& iid) override {
-        if (iid == Derived::Interface().iid) return static_cast<IDispatch*>(this);
+        if (iid == Derived::Interface().iid) return static_cast<Dispatch*>(this);
+        if (iid == IID_IDispatch) return AsDispatch();
         return nullptr;
     }
 };
+
+template <class Derived, class... Extra>
+using DispatchObject = DualObject<Derived, IDispatch, Extra...>;
 
 // ---- calling out -----------------------------------------------------------
 

@@ -1,4 +1,5 @@
-// The Thread control: its dispatch interface IThread, its event interface
+// The Thread control: its dual interface IThread (late bound through
+// IDispatch, early bound through skein/ithread.h), its event interface
 // _SkeinEvent with a connection point for one sink, its lifecycle (the
 // thread table and the process-wide timer window), its registration, and
 // the library's four entry points.
@@ -11,6 +12,7 @@
 #include "host/events.h"
 #include "host/module.h"
 #include "platform/gfx/gdi.h"
+#include "skein/ithread.h"
 #include "skein/thread_table.h"
 #include "skein/timer_window.h"
 
@@ -21,7 +23,6 @@ namespace {
 using namespace host;
 
 const GUID kLibId = Guid("{9C3D4904-42A8-4BCB-80F5-9A18B5EC1A02}");
-const GUID kIThreadIid = Guid("{210A5EC4-9443-4666-883F-753DEBB1CF97}");
 const GUID kEventsIid = Guid("{5A8FCAA9-D03F-4A14-961A-09AB58F83B1C}");
 const GUID kClsid = Guid("{66D801AA-559B-44BC-875B-318D4E671317}");
 
@@ -56,7 +57,7 @@ void DrawDesignPicture(platform::HDC dc, const Rect& bounds) {
     }
 }
 
-class Thread : public DispatchObject<Thread, IConnectionPointContainer, IControl> {
+class Thread : public DualObject<Thread, IThread, IConnectionPointContainer, IControl> {
   public:
     Thread()
         : events_(MakeObject<ConnectionPoint>(Events(), 1)),
@@ -72,13 +73,15 @@ class Thread : public DispatchObject<Thread, IConnectionPointContainer, IControl
     static const InterfaceInfo& Interface();
     static const CoClassInfo* ClassInfo();
 
-    void PauseThread(int32_t nThreadID) { table_->Pause(nThreadID); }
-    void ResumeThread(int32_t nThreadID) { table_->Resume(nThreadID); }
-    void ThreadPriority(int32_t nThreadID, int16_t nLevel) { table_->Priority(nThreadID, nLevel); }
+    void PauseThread(int32_t nThreadID) override { table_->Pause(nThreadID); }
+    void ResumeThread(int32_t nThreadID) override { table_->Resume(nThreadID); }
+    void ThreadPriority(int32_t nThreadID, int16_t nLevel) override {
+        table_->Priority(nThreadID, nLevel);
+    }
 
     WithStatus<int32_t> CreateThread(bool bProtected, int16_t nPriority, int32_t nRetCode,
                                      int32_t FuncAdd, bool bRecursive, int32_t nAutoCallInterval,
-                                     int32_t AutoFuncAdd, int32_t& nResult) {
+                                     int32_t AutoFuncAdd, int32_t& nResult) override {
         std::vector<ComPtr<IDispatch>> sinks = events_->Sinks();
         CreateArguments arguments{bProtected, nPriority,         nRetCode,   FuncAdd,
                                   bRecursive, nAutoCallInterval, AutoFuncAdd};
@@ -88,18 +91,18 @@ class Thread : public DispatchObject<Thread, IConnectionPointContainer, IControl
         return made;
     }
 
-    int32_t LoopThread(int32_t nThreadID, int32_t FuncAdd) {
+    int32_t LoopThread(int32_t nThreadID, int32_t FuncAdd) override {
         table_->Loop(nThreadID, FuncAdd);
         return 0;
     }
 
-    int32_t StopThread(int32_t nThreadID, bool bIgnoreMsgQueue) {
+    int32_t StopThread(int32_t nThreadID, bool bIgnoreMsgQueue) override {
         table_->Stop(nThreadID, bIgnoreMsgQueue);
         return 0;
     }
 
     WithStatus<int32_t> ModifyThread(int32_t nThreadID, bool bToggleState, int32_t FuncAdd,
-                                     int32_t nNewInterval, int32_t AutoFuncAdd) {
+                                     int32_t nNewInterval, int32_t AutoFuncAdd) override {
         WithStatus<int32_t> result;
         result.status = table_->Modify(nThreadID, bToggleState, FuncAdd, nNewInterval, AutoFuncAdd,
                                        &result.value);
@@ -132,7 +135,7 @@ class Thread : public DispatchObject<Thread, IConnectionPointContainer, IControl
 
 const InterfaceInfo& Thread::Interface() {
     static const InterfaceInfo info =
-        InterfaceBuilder<Thread>(u"IThread", kIThreadIid, kDual, u"IThread Interface")
+        InterfaceBuilder<Thread>(u"IThread", IThread::Iid(), kDual, u"IThread Interface")
             .Method(u"PauseThread", 2, &Thread::PauseThread, {Arg(u"nThreadID")},
                     u"method PauseThread")
             .Method(u"ResumeThread", 3, &Thread::ResumeThread, {Arg(u"nThreadID")},

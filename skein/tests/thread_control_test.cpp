@@ -25,6 +25,7 @@
 #include "platform/registry.h"
 #include "platform/threads.h"
 #include "runtime/tests/golden.h"
+#include "skein/ithread.h"
 
 namespace {
 
@@ -322,6 +323,31 @@ TEST_P(SkeinTest, WorkersExistOnlyWithASink) {
     bare.Connect();
     EXPECT_EQ(bare.Create(), 24);
     EXPECT_TRUE(bare.recorder.WaitDone(24));
+}
+
+TEST_P(SkeinTest, TheDualInterfaceCallsTheSameObjectEarlyBound) {
+    ComPtr<skein::IThread> thread = control_.object.As<skein::IThread>();
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread.As<IDispatch>().get(), control_.object.get());
+    EXPECT_EQ(thread.As<IUnknown>().get(), control_.object.As<IUnknown>().get());
+
+    int32_t nResult = -1;
+    // nRetCode 1 while the handler answers 0: the worker stays.
+    WithStatus<int32_t> made = thread->CreateThread(true, 2, 1, 0, false, 0, 0, nResult);
+    EXPECT_EQ(made.status, S_OK);
+    ASSERT_EQ(made.value, 24);
+    EXPECT_EQ(nResult, 0);
+    Counted counted;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(thread->LoopThread(24, counted.handle), 0);
+    EXPECT_EQ(thread->LoopThread(7, counted.handle), 0) << "no such worker: nothing happens";
+    control_.Sync(24);  // late bound, after the early-bound calls
+    EXPECT_EQ(counted.calls.load(), 3);
+
+    WithStatus<int32_t> modified = thread->ModifyThread(24, false, -1, 0, 0);
+    EXPECT_EQ(modified.status, S_OK);
+    EXPECT_EQ(modified.value, 0) << "the timer window exists";
+    EXPECT_EQ(thread->StopThread(24, false), 0);
+    EXPECT_TRUE(control_.recorder.WaitDone(24));
 }
 
 TEST_P(SkeinTest, TheConnectionPointTakesOneSink) {
