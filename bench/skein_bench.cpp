@@ -2,12 +2,14 @@
 //   - a round trip LoopThread -> ThreadFunc handler -> the host's thread
 //     sees it, against two threads ping-ponging through std::atomic::wait /
 //     notify_one and through a mutex and condition variable;
-//   - LoopThread calls delivered to one worker, against a one-producer,
-//     one-consumer queue under a mutex and condition variable;
+//   - LoopThread calls delivered to one worker, made early bound through
+//     the dual interface and late bound by dispatch identifier, against a
+//     one-producer, one-consumer queue under a mutex and condition variable;
 //   - CreateThread -> ThreadDone -> identifier free again, against creating
 //     and joining a plain thread;
 //   - PauseThread + ResumeThread on a busy worker, as it is.
-// Calls go through the dispatch interface by identifier, as a host's would.
+// Other calls go through the dispatch interface by identifier, as a script
+// host's would.
 #include <stdlib.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/threads.h"
 #include "ratio.h"
+#include "skein/ithread.h"
 
 namespace {
 
@@ -39,9 +42,12 @@ struct Control {
     ComPtr<EventSink> sink;
     DISPID create = 0, loop = 0, stop = 0, pause = 0, resume = 0;
 
-    int32_t Call(DISPID id, std::vector<Variant> args) {
-        Result<Variant> r = Invoke(object.get(), id, DISPATCH_METHOD, std::move(args));
+    int32_t Call(DISPID id, std::span<const Variant> args = {}) const {
+        Result<Variant> r = Invoke(object.get(), id, DISPATCH_METHOD, args);
         return r && r->vt() == VT_I4 ? r->I4() : 0;
+    }
+    int32_t Call(DISPID id, std::initializer_list<Variant> args) const {
+        return Call(id, std::span<const Variant>(args.begin(), args.size()));
     }
 };
 
@@ -207,26 +213,57 @@ void BM_Throughput_MutexConditionQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_Throughput_MutexConditionQueue)->UseRealTime();
 
-void BM_Throughput_LoopThreadCalls(benchmark::State& state) {
-    std::atomic<int64_t> calls{0};
+// Batches of LoopThread calls, each call made by `loop(id, function)`, to
+// one worker whose host function counts them. The worker's count and the
+// batches it reports sit on cache lines of their own, so that the waiting
+// poster does not pull the count away from the worker at every call.
+template <class Loop>
+void LoopThreadThroughput(benchmark::State& state, const Control& c, Loop loop) {
+    struct {
+        alignas(64) std::atomic<int64_t> calls{0};  // the worker's alone
+        alignas(64) std::atomic<int64_t> batches{0};
+    } counts;
     int32_t count = platform::AddrOf(platform::HostFunction([&](int32_t) {
-        int64_t now = calls.fetch_add(1) + 1;
-        if (now % kBatch == 0) calls.notify_one();
+        int64_t now = counts.calls.load(std::memory_order_relaxed) + 1;
+        counts.calls.store(now, std::memory_order_relaxed);
+        if (now % kBatch == 0) {
+            counts.batches.store(now / kBatch);
+            counts.batches.notify_one();
+        }
         return 0;
     }));
-    Control c = MakeControl([](int32_t, const Variant&) {}, [](int32_t, int32_t) {});
-    if (!c.object) return state.SkipWithError("cannot create the control");
     int32_t id = c.Call(c.create, Staying());
     int64_t sent = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) c.Call(c.loop, {Variant(id), Variant(count)});
+        for (int i = 0; i < kBatch; ++i) loop(id, count);
         sent += kBatch;
-        for (int64_t now = calls.load(); now != sent; now = calls.load()) calls.wait(now);
+        for (int64_t now = counts.batches.load(); now != sent / kBatch; now = counts.batches.load())
+            counts.batches.wait(now);
     }
     state.SetItemsProcessed(sent);
+    c.Call(c.stop, {Variant(id), Variant(true)});
     platform::ReleaseAddr(count);
 }
+
+// Early bound, through the dual interface, as a compiled C++ host calls.
+void BM_Throughput_LoopThreadCalls(benchmark::State& state) {
+    Control c = MakeControl([](int32_t, const Variant&) {}, [](int32_t, int32_t) {});
+    ComPtr<skein::IThread> thread = c.object ? c.object.As<skein::IThread>() : nullptr;
+    if (!thread) return state.SkipWithError("cannot create the control");
+    LoopThreadThroughput(state, c,
+                         [&](int32_t id, int32_t function) { thread->LoopThread(id, function); });
+}
 BENCHMARK(BM_Throughput_LoopThreadCalls)->UseRealTime();
+
+// Late bound, through IDispatch::Invoke by identifier, as a script host calls.
+void BM_Throughput_LoopThreadCallsLateBound(benchmark::State& state) {
+    Control c = MakeControl([](int32_t, const Variant&) {}, [](int32_t, int32_t) {});
+    if (!c.object) return state.SkipWithError("cannot create the control");
+    LoopThreadThroughput(state, c, [&](int32_t id, int32_t function) {
+        c.Call(c.loop, {Variant(id), Variant(function)});
+    });
+}
+BENCHMARK(BM_Throughput_LoopThreadCallsLateBound)->UseRealTime();
 
 // ---- thread lifecycle ----------------------------------------------------
 
@@ -284,6 +321,8 @@ int main(int argc, char** argv) {
         {{"BM_RoundTrip_LoopThreadEvent/real_time", "BM_RoundTrip_AtomicWait/real_time"},
          {"BM_RoundTrip_LoopThreadEvent/real_time", "BM_RoundTrip_MutexCondition/real_time"},
          {"BM_Throughput_LoopThreadCalls/real_time", "BM_Throughput_MutexConditionQueue/real_time"},
+         {"BM_Throughput_LoopThreadCallsLateBound/real_time",
+          "BM_Throughput_MutexConditionQueue/real_time"},
          {"BM_Lifecycle_CreateThreadToThreadDone/real_time",
           "BM_Lifecycle_PlainThread/real_time"}});
 }
