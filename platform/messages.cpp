@@ -166,6 +166,11 @@ struct MessageQueue {
                 if (tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
                     slot.msg = msg;
                     HandOver(slot.turn, pos + 1);
+                    // Ask for the next slot's line in writable state now: the
+                    // owner freed it a lap ago and holds it, and a poster that
+                    // comes back finds its stores stuck behind that transfer.
+                    // (prefetchw: a no-op on x86-64 processors without it.)
+                    asm volatile("prefetchw %0" ::"m"(ring[(pos + 1) % kRingSize]));
                     return true;
                 }
             } else if (turn < pos) {
