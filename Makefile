@@ -27,8 +27,12 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Each benchmark runs BENCH_REPETITIONS times; the ratios printed are of the
+# medians, since the machines are shared and noisy.
+BENCH_REPETITIONS ?= 3
 bench: build
-	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b"; fi; done
+	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then \
+	  "$$b" --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_report_aggregates_only=true; fi; done
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" built with ThreadSanitizer.

@@ -1,7 +1,8 @@
 // Benchmarks measure their baseline in the same run, since these machines
 // are shared and noisy; RunWithRatios runs every registered benchmark and
 // then prints, for each (measured, baseline) pair, how many times slower
-// the measured one is.
+// the measured one is. With repetitions (--benchmark_repetitions) the
+// ratio is of the medians, which one disturbed repetition does not move.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,15 +19,25 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                timeNs_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration)
+                timeNs_[r.run_name.str()] = r.GetAdjustedRealTime();
+            else if (r.aggregate_name == "median")
+                medianNs_[r.run_name.str()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    const std::map<std::string, double>& Times() const { return timeNs_; }
+    // The median of a benchmark's repetitions, or its one time; 0 if it did
+    // not run.
+    double TimeNs(const std::string& name) const {
+        if (auto m = medianNs_.find(name); m != medianNs_.end()) return m->second;
+        auto t = timeNs_.find(name);
+        return t == timeNs_.end() ? 0 : t->second;
+    }
 
 private:
-    std::map<std::string, double> timeNs_;
+    std::map<std::string, double> timeNs_;    // the last repetition
+    std::map<std::string, double> medianNs_;
 };
 
 inline int RunWithRatios(int argc, char** argv,
@@ -36,9 +47,9 @@ inline int RunWithRatios(int argc, char** argv,
     CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [measured, baseline] : pairs) {
-        auto m = reporter.Times().find(measured), b = reporter.Times().find(baseline);
-        if (m == reporter.Times().end() || b == reporter.Times().end() || b->second <= 0) continue;
-        std::printf("ratio %s / %s = %.2f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+        double m = reporter.TimeNs(measured), b = reporter.TimeNs(baseline);
+        if (m <= 0 || b <= 0) continue;
+        std::printf("ratio %s / %s = %.2f\n", measured.c_str(), baseline.c_str(), m / b);
     }
     benchmark::Shutdown();
     return 0;
