@@ -377,7 +377,8 @@ private:
 };
 
 // IDispatch for a class that describes itself with a static
-// `const InterfaceInfo& Interface()` (and optionally a static
+// `const InterfaceInfo& Interface()`, one description for the life of the
+// process (and optionally a static
 // `const CoClassInfo* ClassInfo()`). `Dispatch` is IDispatch, or for a dual
 // interface the C++ interface that derives from it and declares the members
 // as virtual functions, which Derived implements; QueryInterface answers it
@@ -389,15 +390,15 @@ class DualObject : public ComObject<Dispatch, IProvideClassInfo, Extra...> {
                   "a dual interface derives from IDispatch");
 
 public:
-    const InterfaceInfo* GetTypeInfo() override { return &Derived::Interface(); }
+    const InterfaceInfo* GetTypeInfo() override { return &Info(); }
     HRESULT GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
                           DISPID* ids) override {
-        return IdsOfNamesFromInfo(Derived::Interface(), names, count, ids);
+        return IdsOfNamesFromInfo(Info(), names, count, ids);
     }
     HRESULT Invoke(DISPID id, const GUID&, uint32_t, uint16_t flags, DISPPARAMS* params,
                    Variant* result, EXCEPINFO* exception, uint32_t* argError) override {
-        return InvokeFromInfo(Derived::Interface(), static_cast<Derived*>(this), id, flags, params,
-                              result, exception, argError);
+        return InvokeFromInfo(Info(), static_cast<Derived*>(this), id, flags, params, result,
+                              exception, argError);
     }
     const CoClassInfo* GetClassInfo() override {
         if constexpr (requires { Derived::ClassInfo(); }) {
@@ -411,9 +412,17 @@ public:
 
 protected:
     void* QueryExtra(const GUID& iid) override {
-        if (iid == Derived::Interface().iid) return static_cast<Dispatch*>(this);
+        if (iid == Info().iid) return static_cast<Dispatch*>(this);
         if (iid == IID_IDispatch) return AsDispatch();
         return nullptr;
+    }
+
+private:
+    // Derived::Interface() builds its description on first use; the pointer
+    // kept here spares every call that function's setup.
+    static const InterfaceInfo& Info() {
+        static const InterfaceInfo* const info = &Derived::Interface();
+        return *info;
     }
 };
 
