@@ -89,6 +89,30 @@ void RemoveClassKeys(platform::RegistryTree& tree, const ClassKeys& keys);
 void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib, const std::string& libraryPath);
 void RemoveTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib);
 
+enum class TypeLibOnUnregister { Remove, Keep };
+
+// The module of a library with one creatable class T (a ComObject made with
+// no arguments): registering writes `keys` and, when `lib` is given, the
+// type library's keys; unregistering removes the class keys and, unless
+// told to keep it, the type library. `keys` and `lib` must outlive the module.
+template <class T>
+Module SingleClassModule(const ClassKeys& keys, const TypeLibInfo* lib,
+                         TypeLibOnUnregister onUnregister = TypeLibOnUnregister::Remove) {
+    return Module(
+        {Module::Class{keys.clsid,
+                       [](Module& m) { return ComPtr<IUnknown>(m.Make<T>()->Unknown()); }}},
+        [&keys, lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
+            WriteClassKeys(tree, keys, path);
+            if (lib) WriteTypeLibKeys(tree, *lib, path);
+            return {};
+        },
+        [&keys, lib, onUnregister](platform::RegistryTree& tree) -> platform::Status {
+            RemoveClassKeys(tree, keys);
+            if (lib && onUnregister == TypeLibOnUnregister::Remove) RemoveTypeLibKeys(tree, *lib);
+            return {};
+        });
+}
+
 }  // namespace host
 
 // Exports the four entry points of a component library whose Module is

@@ -205,19 +205,9 @@ const ClassKeys& Keys() {
 }
 
 Module& TheModule() {
-    static Module module(
-        {Module::Class{kClsid,
-                       [](Module& m) { return ComPtr<IUnknown>(m.Make<Thread>()->Unknown()); }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            WriteClassKeys(tree, Keys(), path);
-            WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        // Unregistering leaves the type library registered.
-        [](platform::RegistryTree& tree) -> platform::Status {
-            RemoveClassKeys(tree, Keys());
-            return {};
-        });
+    // Unregistering leaves the type library registered.
+    static Module module =
+        SingleClassModule<Thread>(Keys(), &Library(), TypeLibOnUnregister::Keep);
     return module;
 }
 

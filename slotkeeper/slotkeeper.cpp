@@ -87,22 +87,7 @@ const host::ClassKeys& Keys() {
 }
 
 host::Module& TheModule() {
-    static host::Module module(
-        {host::Module::Class{kClsid,
-                             [](host::Module& m) {
-                                 return host::ComPtr<host::IUnknown>(
-                                     m.Make<SlotKeeper>()->Unknown());
-                             }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            host::WriteClassKeys(tree, Keys(), path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            host::RemoveClassKeys(tree, Keys());
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static host::Module module = host::SingleClassModule<SlotKeeper>(Keys(), &Library());
     return module;
 }
 

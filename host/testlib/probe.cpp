@@ -208,18 +208,7 @@ const ClassKeys& Keys() {
 }
 
 Module& TheModule() {
-    static Module module(
-        {Module::Class{kClsid, [](Module& m) { return ComPtr<IUnknown>(m.Make<Probe>()->Unknown()); }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            WriteClassKeys(tree, Keys(), path);
-            WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            RemoveClassKeys(tree, Keys());
-            RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static Module module = SingleClassModule<Probe>(Keys(), &Library());
     return module;
 }
 

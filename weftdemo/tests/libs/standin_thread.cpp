@@ -137,17 +137,7 @@ const ClassKeys& Keys() {
 }
 
 Module& TheModule() {
-    static Module module(
-        {Module::Class{kClsid,
-                       [](Module& m) { return ComPtr<IUnknown>(m.Make<StandIn>()->Unknown()); }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            WriteClassKeys(tree, Keys(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            RemoveClassKeys(tree, Keys());
-            return {};
-        });
+    static Module module = SingleClassModule<StandIn>(Keys(), nullptr);
     return module;
 }
 
