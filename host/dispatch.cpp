@@ -109,13 +109,12 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     }
     if (positional > count) return DISP_E_BADPARAMCOUNT;
 
-    // The arguments in declared order, as pointers into rgvarg or to the
-    // defaults, and whether each was given and where it came from in rgvarg
-    // (for argError). Most members take a few: keep them on the stack.
-    // (The inline arrays are left uninitialised beyond `count`: zeroing
-    // them all costs more than the rest of a small call.)
+    // Whether each declared argument was given and where it is in rgvarg;
+    // then the arguments in declared order, as pointers into rgvarg or to
+    // the defaults. Most members take a few: keep them on the stack. (The
+    // inline arrays are left uninitialised beyond `count`: zeroing them all
+    // costs more than the rest of a small call.)
     struct Given {
-        const Variant* value;
         bool present;
         uint32_t at;
     };
@@ -124,13 +123,13 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
     std::vector<Given> heapGiven(count > kInline ? count : 0);
     std::span<Given> given =
         count > kInline ? std::span<Given>(heapGiven) : std::span<Given>(inlineGiven, count);
-    std::fill(given.begin(), given.end(), Given{nullptr, false, 0});
+    std::fill(given.begin(), given.end(), Given{false, 0});
     for (uint32_t i = 0; i < positional; ++i) {
         uint32_t at = params->cArgs - 1 - i;
         size_t index = i;
         // A put's positional arguments are its index arguments; the value is named.
         if (isPut && params->cNamedArgs == 0 && i == positional - 1) index = count - 1;
-        given[index] = {&params->rgvarg[at], !params->rgvarg[at].IsMissing(), at};
+        given[index] = {!params->rgvarg[at].IsMissing(), at};
     }
     for (uint32_t j = 0; j < params->cNamedArgs; ++j) {
         DISPID named = params->rgdispidNamedArgs[j];
@@ -145,7 +144,7 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
             }
             index = static_cast<size_t>(named);
         }
-        given[index] = {&params->rgvarg[j], !params->rgvarg[j].IsMissing(), j};
+        given[index] = {!params->rgvarg[j].IsMissing(), j};
     }
     static const Variant kMissing = Variant::Missing();
     const Variant* inlineArgs[kInline];
@@ -154,7 +153,7 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
                                                      : std::span<const Variant*>(inlineArgs, count);
     for (size_t i = 0; i < count; ++i) {
         if (given[i].present) {
-            args[i] = given[i].value;
+            args[i] = &params->rgvarg[given[i].at];
             continue;
         }
         const ParamInfo& p = member->params[i];

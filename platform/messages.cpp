@@ -187,7 +187,9 @@ struct MessageQueue {
         overflowing.store(true);
     }
     // Owner only: whether a post is waiting to be taken. A slot claimed but
-    // not yet handed over does not count; its poster wakes the owner.
+    // not yet handed over does not count; its poster wakes the owner. The
+    // loads are sequentially consistent (not RingHead's acquire): the last
+    // look before sleeping pairs with a poster's look at `sleepers`.
     bool HasIncoming() const {
         const uint64_t at = head;
         if (ring[at % kRingSize].turn.load() == at + 1) return true;
