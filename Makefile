@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench test-sanitize fuzz clean
+.PHONY: all deps build run test bench test-sanitize fuzz format check-format clean
 
 all: build
 
@@ -57,6 +57,14 @@ fuzz: deps
 	mkdir -p $(BUILD)-fuzz/corpus
 	$(BUILD)-fuzz/bin/slotkeeper_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -artifact_prefix=$(BUILD)-fuzz/ $(BUILD)-fuzz/corpus slotkeeper/fuzz/corpus
+
+# Formatting with the committed .clang-format: `format` rewrites the tree's
+# C++ files, `check-format` (run by CI) fails on any file it would change.
+format: deps
+	git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs clang-format -i
+
+check-format: deps
+	@scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

@@ -3,8 +3,8 @@
 // the same work called through a virtual function.
 #include <stdlib.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/classes.h"
 #include "host/dispatch.h"
@@ -39,10 +39,12 @@ BENCHMARK(BM_VirtualCall);
 // The test component, registered in a platform root of its own that is
 // removed at exit.
 ComPtr<IDispatch> MakeProbe() {
-    static std::string root = std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
+    static std::string root =
+        std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
     ::setenv(platform::kRootVariable, ::mkdtemp(root.data()), 1);
     std::atexit([] { std::filesystem::remove_all(root); });
-    platform::HMODULE m = platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/probe.dll");
+    platform::HMODULE m =
+        platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/probe.dll");
     auto reg = reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllRegisterServer"));
     if (!reg || reg() != S_OK) return nullptr;
     Result<ComPtr<IDispatch>> probe = CreateObject(u"ProbeLib.Probe");

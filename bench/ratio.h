@@ -16,7 +16,7 @@
 namespace bench {
 
 class CapturingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
@@ -35,8 +35,8 @@ public:
         return t == timeNs_.end() ? 0 : t->second;
     }
 
-private:
-    std::map<std::string, double> timeNs_;    // the last repetition
+  private:
+    std::map<std::string, double> timeNs_;  // the last repetition
     std::map<std::string, double> medianNs_;
 };
 

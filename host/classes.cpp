@@ -44,7 +44,8 @@ Result<GetClassObjectFn> EntryPointOf(const std::string& path) {
         libs.byPath.erase(path);
         return CannotCreate(CO_E_DLLNOTFOUND, platform::LastLoadErrorText());
     }
-    auto fn = reinterpret_cast<GetClassObjectFn>(platform::GetProcAddress(module, "DllGetClassObject"));
+    auto fn =
+        reinterpret_cast<GetClassObjectFn>(platform::GetProcAddress(module, "DllGetClassObject"));
     if (!fn) return CannotCreate(CO_E_ERRORINDLL, path + " has no DllGetClassObject");
     return fn;
 }
@@ -84,7 +85,8 @@ Result<ComPtr<IUnknown>> CreateInstance(const GUID& clsid, const GUID& iid) {
     std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
     platform::Result<std::string> path = Registry::QueryValue(Hive::ClassesRoot, key, "");
     if (!path || path->empty())
-        return CannotCreate(REGDB_E_CLASSNOTREG, "class " + GuidToString(clsid) + " is not registered");
+        return CannotCreate(REGDB_E_CLASSNOTREG,
+                            "class " + GuidToString(clsid) + " is not registered");
     Result<GetClassObjectFn> getClassObject = EntryPointOf(*path);
     if (!getClassObject) return getClassObject.error();
 

@@ -22,9 +22,15 @@ namespace host {
 using HRESULT = int32_t;
 using DISPID = int32_t;
 
-constexpr HRESULT MakeHresult(uint32_t v) { return static_cast<HRESULT>(v); }
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr HRESULT MakeHresult(uint32_t v) {
+    return static_cast<HRESULT>(v);
+}
+constexpr bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -87,14 +93,14 @@ struct IUnknown {
     virtual uint32_t AddRef() = 0;
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;
 };
 
 // Holds one reference to an interface.
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference to p.
@@ -143,7 +149,7 @@ public:
         return q;
     }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
@@ -153,7 +159,7 @@ class Module;
 // object made by a component library's class factory keeps that library's
 // module busy (DllCanUnloadNow answers S_FALSE) until its last release.
 class ObjectRoot {
-public:
+  public:
     ObjectRoot() = default;
     ObjectRoot(const ObjectRoot&) = delete;
     ObjectRoot& operator=(const ObjectRoot&) = delete;
@@ -167,7 +173,7 @@ public:
     }
     void AttachModule(Module* module);
 
-private:
+  private:
     std::atomic<uint32_t> refs_{0};
     Module* module_ = nullptr;
 };
@@ -177,14 +183,15 @@ private:
 // interface for a sink) by overriding QueryExtra.
 template <class... Is>
 class ComObject : public ObjectRoot, public Is... {
-public:
+  public:
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (iid == IID_IUnknown) {
             *out = static_cast<IUnknown*>(static_cast<First*>(this));
         } else {
-            ((*out == nullptr && iid == Is::Iid() ? (*out = static_cast<Is*>(this)) : nullptr), ...);
+            ((*out == nullptr && iid == Is::Iid() ? (*out = static_cast<Is*>(this)) : nullptr),
+             ...);
         }
         if (!*out) *out = QueryExtra(iid);
         if (!*out) return E_NOINTERFACE;
@@ -196,10 +203,10 @@ public:
 
     IUnknown* Unknown() { return static_cast<IUnknown*>(static_cast<First*>(this)); }
 
-protected:
+  protected:
     virtual void* QueryExtra(const GUID&) { return nullptr; }
 
-private:
+  private:
     using First = std::tuple_element_t<0, std::tuple<Is...>>;
 };
 

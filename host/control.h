@@ -81,7 +81,7 @@ struct IControlSite : IUnknown {
     // The control asks to be repainted.
     virtual void InvalidateControl() = 0;
 
-protected:
+  protected:
     ~IControlSite() = default;
 };
 
@@ -96,7 +96,7 @@ struct IControl : IUnknown {
     virtual void Resize(int32_t width, int32_t height) = 0;
     virtual void Show(bool visible) = 0;
 
-protected:
+  protected:
     ~IControl() = default;
 };
 

@@ -28,7 +28,9 @@ Status PropertyPersistence::Save(IDispatch* self, IPropertyBag* bag) const {
         Result<Variant> value = GetProperty(self, p.property);
         if (!value) return value.error();
         Status s = policy_ == SavePolicy::WriteAll
-                       ? (Succeeded(bag->Write(p.savedName, *value)) ? Status() : Status(RuntimeError(kErrTypeMismatch)))
+                       ? (Succeeded(bag->Write(p.savedName, *value))
+                              ? Status()
+                              : Status(RuntimeError(kErrTypeMismatch)))
                        : WriteProperty(bag, p.savedName, *value, p.defaultValue);
         if (!s) return s;
     }

@@ -20,7 +20,7 @@
 namespace host {
 
 class ControlState {
-public:
+  public:
     void SetSite(IControlSite* site) { site_ = site; }
     IControlSite* Site() const { return site_.get(); }
 
@@ -43,7 +43,7 @@ public:
     bool IsDirty() const { return dirty_; }
     void SetDirty(bool dirty) { dirty_ = dirty; }
 
-private:
+  private:
     ComPtr<IControlSite> site_;
     bool dirty_ = false;
 };
@@ -55,7 +55,7 @@ struct PersistedProperty {
 };
 
 class PropertyPersistence {
-public:
+  public:
     enum class SavePolicy {
         OmitDefaults,  // a value equal to its default is not stored
         WriteAll,      // every property is stored, whatever its value
@@ -77,7 +77,7 @@ public:
     // Writes each property, in list order, by the save policy.
     Status Save(IDispatch* self, IPropertyBag* bag) const;
 
-private:
+  private:
     std::vector<PersistedProperty> properties_;
     SavePolicy policy_;
 };

@@ -93,7 +93,8 @@ HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_
 
     const size_t count = member->params.size();
     const uint32_t positional = params->cArgs - params->cNamedArgs;
-    bool isPut = member->kind == MemberKind::PropertyPut || member->kind == MemberKind::PropertyPutRef;
+    bool isPut =
+        member->kind == MemberKind::PropertyPut || member->kind == MemberKind::PropertyPutRef;
 
     // A property without arguments called with some: read it, then index
     // what it returned through its default member (obj.Items(1)).
@@ -184,7 +185,7 @@ namespace {
 // Copies of a call's arguments, last first, as rgvarg holds them. A call
 // with a few arguments keeps them on the stack, constructing only those.
 class ReversedArgs {
-public:
+  public:
     explicit ReversedArgs(std::span<const Variant> args) : count_(args.size()) {
         if (count_ > kInline) {
             heap_.assign(args.rbegin(), args.rend());
@@ -201,7 +202,7 @@ public:
     ReversedArgs& operator=(const ReversedArgs&) = delete;
     Variant* data() { return data_; }
 
-private:
+  private:
     static constexpr size_t kInline = 8;
     size_t count_;
     Variant* data_;
@@ -245,7 +246,8 @@ Result<Variant> CallMethod(IDispatch* object, std::u16string_view name, std::vec
     return Invoke(object, *id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
 }
 
-Result<Variant> GetProperty(IDispatch* object, std::u16string_view name, std::vector<Variant> args) {
+Result<Variant> GetProperty(IDispatch* object, std::u16string_view name,
+                            std::vector<Variant> args) {
     Result<DISPID> id = GetDispId(object, name);
     if (!id) return id.error();
     return Invoke(object, *id, DISPATCH_PROPERTYGET, std::move(args));
@@ -257,7 +259,8 @@ Status PutProperty(IDispatch* object, std::u16string_view name, Variant value,
     if (!id) return id.error();
     // The value goes first in rgvarg, as the named DISPID_PROPERTYPUT argument.
     indexArgs.push_back(std::move(value));
-    uint16_t flags = indexArgs.back().vt() == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+    uint16_t flags =
+        indexArgs.back().vt() == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
     Result<Variant> r = Invoke(object, *id, flags, std::move(indexArgs));
     if (!r) return r.error();
     return {};

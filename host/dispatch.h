@@ -78,7 +78,7 @@ struct IDispatch : IUnknown {
                            DISPPARAMS* params, Variant* result, EXCEPINFO* exception,
                            uint32_t* argError) = 0;
 
-protected:
+  protected:
     ~IDispatch() = default;
 };
 
@@ -89,7 +89,7 @@ struct IProvideClassInfo : IUnknown {
     static const GUID& Iid() { return IID_IProvideClassInfo; }
     virtual const CoClassInfo* GetClassInfo() = 0;
 
-protected:
+  protected:
     ~IProvideClassInfo() = default;
 };
 
@@ -105,8 +105,8 @@ struct WithStatus {
 HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_t flags,
                        DISPPARAMS* params, Variant* result, EXCEPINFO* exception,
                        uint32_t* argError);
-HRESULT IdsOfNamesFromInfo(const InterfaceInfo& info, const std::u16string* names,
-                           uint32_t count, DISPID* ids);
+HRESULT IdsOfNamesFromInfo(const InterfaceInfo& info, const std::u16string* names, uint32_t count,
+                           DISPID* ids);
 
 // Fills an exception record from an automation error.
 void FillException(EXCEPINFO* exception, const AutomationError& error);
@@ -137,16 +137,27 @@ struct DirectArg {
     static Variant To(const T& x) { return Variant(x); }
 };
 
-template <> struct ArgTraits<int16_t> : DirectArg<int16_t, VT_I2, ToI2> {};
-template <> struct ArgTraits<int32_t> : DirectArg<int32_t, VT_I4, ToI4> {};
-template <> struct ArgTraits<double> : DirectArg<double, VT_R8, ToR8> {};
-template <> struct ArgTraits<bool> : DirectArg<bool, VT_BOOL, ToBool> {};
-template <> struct ArgTraits<std::u16string> : DirectArg<std::u16string, VT_BSTR, ToStr> {};
-template <> struct ArgTraits<float> : ConvertedArg<float, VT_R4, &Variant::R4> {};
-template <> struct ArgTraits<uint8_t> : ConvertedArg<uint8_t, VT_UI1, &Variant::UI1> {};
-template <> struct ArgTraits<Currency> : ConvertedArg<Currency, VT_CY, &Variant::Cy> {};
-template <> struct ArgTraits<Date> : ConvertedArg<Date, VT_DATE, &Variant::DateValue> {};
-template <> struct ArgTraits<ComPtr<IDispatch>> : ConvertedArg<ComPtr<IDispatch>, VT_DISPATCH, &Variant::Dispatch> {};
+template <>
+struct ArgTraits<int16_t> : DirectArg<int16_t, VT_I2, ToI2> {};
+template <>
+struct ArgTraits<int32_t> : DirectArg<int32_t, VT_I4, ToI4> {};
+template <>
+struct ArgTraits<double> : DirectArg<double, VT_R8, ToR8> {};
+template <>
+struct ArgTraits<bool> : DirectArg<bool, VT_BOOL, ToBool> {};
+template <>
+struct ArgTraits<std::u16string> : DirectArg<std::u16string, VT_BSTR, ToStr> {};
+template <>
+struct ArgTraits<float> : ConvertedArg<float, VT_R4, &Variant::R4> {};
+template <>
+struct ArgTraits<uint8_t> : ConvertedArg<uint8_t, VT_UI1, &Variant::UI1> {};
+template <>
+struct ArgTraits<Currency> : ConvertedArg<Currency, VT_CY, &Variant::Cy> {};
+template <>
+struct ArgTraits<Date> : ConvertedArg<Date, VT_DATE, &Variant::DateValue> {};
+template <>
+struct ArgTraits<ComPtr<IDispatch>>
+    : ConvertedArg<ComPtr<IDispatch>, VT_DISPATCH, &Variant::Dispatch> {};
 template <>
 struct ArgTraits<Variant> {
     static constexpr VarType kType = VT_VARIANT;
@@ -162,7 +173,8 @@ template <class T>
 using Stored = std::remove_cvref_t<T>;
 
 template <class T>
-constexpr bool kByRef = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+constexpr bool kByRef =
+    std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
 
 template <class T>
 constexpr VarType ParamType() {
@@ -304,8 +316,9 @@ struct Arg {
 // Builds the description of an interface implemented by `Obj`.
 template <class Obj>
 class InterfaceBuilder {
-public:
-    InterfaceBuilder(std::u16string name, GUID iid, uint32_t flags = kDual, std::u16string help = {}) {
+  public:
+    InterfaceBuilder(std::u16string name, GUID iid, uint32_t flags = kDual,
+                     std::u16string help = {}) {
         info_.name = std::move(name);
         info_.iid = iid;
         info_.flags = flags;
@@ -321,41 +334,46 @@ public:
     template <class F>
     InterfaceBuilder& Get(std::u16string name, DISPID id, F fn, std::vector<Arg> args = {},
                           std::u16string help = {}) {
-        return Add(MemberKind::PropertyGet, std::move(name), id, fn, std::move(args), std::move(help));
+        return Add(MemberKind::PropertyGet, std::move(name), id, fn, std::move(args),
+                   std::move(help));
     }
     // The value to store is the function's last argument; name it last.
     template <class F>
     InterfaceBuilder& Put(std::u16string name, DISPID id, F fn, std::vector<Arg> args,
                           std::u16string help = {}) {
-        return Add(MemberKind::PropertyPut, std::move(name), id, fn, std::move(args), std::move(help));
+        return Add(MemberKind::PropertyPut, std::move(name), id, fn, std::move(args),
+                   std::move(help));
     }
     template <class F>
     InterfaceBuilder& PutRef(std::u16string name, DISPID id, F fn, std::vector<Arg> args,
                              std::u16string help = {}) {
-        return Add(MemberKind::PropertyPutRef, std::move(name), id, fn, std::move(args), std::move(help));
+        return Add(MemberKind::PropertyPutRef, std::move(name), id, fn, std::move(args),
+                   std::move(help));
     }
     // A property read and written without index arguments; the put's value
     // argument is named "New_<name>", as the type libraries name it.
     template <class G, class P>
-    InterfaceBuilder& Property(std::u16string name, DISPID id, G get, P put, std::u16string help = {}) {
+    InterfaceBuilder& Property(std::u16string name, DISPID id, G get, P put,
+                               std::u16string help = {}) {
         Get(name, id, get, {}, help);
         return Put(name, id, put, {Arg(u"New_" + name)}, std::move(help));
     }
     // A member of an event interface: arguments with their types, no body.
-    InterfaceBuilder& Event(std::u16string name, DISPID id, std::vector<std::pair<Arg, VarType>> args,
-                            std::u16string help = {}) {
+    InterfaceBuilder& Event(std::u16string name, DISPID id,
+                            std::vector<std::pair<Arg, VarType>> args, std::u16string help = {}) {
         MemberInfo m{std::move(name), id, MemberKind::Method, {}, VT_VOID, std::move(help), {}};
-        for (auto& [a, t] : args) m.params.push_back(ParamInfo{a.name, t, a.optional, a.defaultValue});
+        for (auto& [a, t] : args)
+            m.params.push_back(ParamInfo{a.name, t, a.optional, a.defaultValue});
         info_.members.push_back(std::move(m));
         return *this;
     }
 
     InterfaceInfo Build() { return std::move(info_); }
 
-private:
+  private:
     template <class F>
-    InterfaceBuilder& Add(MemberKind kind, std::u16string name, DISPID id, F fn, std::vector<Arg> args,
-                          std::u16string help) {
+    InterfaceBuilder& Add(MemberKind kind, std::u16string name, DISPID id, F fn,
+                          std::vector<Arg> args, std::u16string help) {
         using Sig = detail::Signature<F>;
         using B = detail::Binder<Obj, typename Sig::Ret, typename Sig::Args>;
         std::vector<VarType> types = B::Types();
@@ -367,7 +385,8 @@ private:
         m.help = std::move(help);
         m.returnType = detail::ReturnTraits<typename Sig::Ret>::kType;
         for (size_t i = 0; i < args.size(); ++i)
-            m.params.push_back(ParamInfo{args[i].name, types[i], args[i].optional, args[i].defaultValue});
+            m.params.push_back(
+                ParamInfo{args[i].name, types[i], args[i].optional, args[i].defaultValue});
         m.invoke = B::Make(Sig::Adapt(fn));
         info_.members.push_back(std::move(m));
         return *this;
@@ -389,7 +408,7 @@ class DualObject : public ComObject<Dispatch, IProvideClassInfo, Extra...> {
     static_assert(std::is_base_of_v<IDispatch, Dispatch>,
                   "a dual interface derives from IDispatch");
 
-public:
+  public:
     const InterfaceInfo* GetTypeInfo() override { return &Info(); }
     HRESULT GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
                           DISPID* ids) override {
@@ -410,14 +429,14 @@ public:
 
     IDispatch* AsDispatch() { return static_cast<Dispatch*>(this); }
 
-protected:
+  protected:
     void* QueryExtra(const GUID& iid) override {
         if (iid == Info().iid) return static_cast<Dispatch*>(this);
         if (iid == IID_IDispatch) return AsDispatch();
         return nullptr;
     }
 
-private:
+  private:
     // Derived::Interface() builds its description on first use; the pointer
     // kept here spares every call that function's setup.
     static const InterfaceInfo& Info() {
@@ -441,8 +460,10 @@ inline Result<Variant> Invoke(IDispatch* object, DISPID id, uint16_t flags,
                               std::initializer_list<Variant> args) {
     return Invoke(object, id, flags, std::span<const Variant>(args.begin(), args.size()));
 }
-Result<Variant> CallMethod(IDispatch* object, std::u16string_view name, std::vector<Variant> args = {});
-Result<Variant> GetProperty(IDispatch* object, std::u16string_view name, std::vector<Variant> args = {});
+Result<Variant> CallMethod(IDispatch* object, std::u16string_view name,
+                           std::vector<Variant> args = {});
+Result<Variant> GetProperty(IDispatch* object, std::u16string_view name,
+                            std::vector<Variant> args = {});
 Status PutProperty(IDispatch* object, std::u16string_view name, Variant value,
                    std::vector<Variant> indexArgs = {});
 

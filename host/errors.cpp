@@ -102,7 +102,9 @@ AutomationError RuntimeError(int32_t number) {
 
 AutomationError RuntimeError(int32_t number, std::u16string description) {
     return AutomationError{MakeHresult(kRuntimeFacility | static_cast<uint32_t>(number & 0xFFFF)),
-                           number, std::move(description), {}};
+                           number,
+                           std::move(description),
+                           {}};
 }
 
 int32_t ErrorNumberOf(HRESULT hr) {
@@ -115,7 +117,8 @@ int32_t ErrorNumberOf(HRESULT hr) {
 
 AutomationError ErrorFromHresult(HRESULT hr) {
     int32_t number = ErrorNumberOf(hr);
-    std::u16string text = number == hr ? StandardDescription(kErrAutomation) : StandardDescription(number);
+    std::u16string text =
+        number == hr ? StandardDescription(kErrAutomation) : StandardDescription(number);
     return AutomationError{hr, number, std::move(text), {}};
 }
 

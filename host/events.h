@@ -32,7 +32,7 @@ struct IConnectionPoint : IUnknown {
     virtual HRESULT Advise(IUnknown* sink, uint32_t* cookie) = 0;
     virtual HRESULT Unadvise(uint32_t cookie) = 0;
 
-protected:
+  protected:
     ~IConnectionPoint() = default;
 };
 
@@ -40,7 +40,7 @@ struct IConnectionPointContainer : IUnknown {
     static const GUID& Iid() { return IID_IConnectionPointContainer; }
     virtual HRESULT FindConnectionPoint(const GUID& iid, IConnectionPoint** point) = 0;
 
-protected:
+  protected:
     ~IConnectionPointContainer() = default;
 };
 
@@ -49,7 +49,7 @@ protected:
 // sink lacks the event interface (and IDispatch), CONNECT_E_ADVISELIMIT when
 // full; Unadvise with an unknown cookie fails with CONNECT_E_NOCONNECTION.
 class ConnectionPoint : public ComObject<IConnectionPoint> {
-public:
+  public:
     explicit ConnectionPoint(const InterfaceInfo& events, size_t maxSinks = 0)
         : events_(events), maxSinks_(maxSinks) {}
 
@@ -65,12 +65,12 @@ public:
     void Fire(DISPID id, std::span<Variant> args) const;
     void DisconnectAll();
 
-private:
+  private:
     const InterfaceInfo& events_;
     const size_t maxSinks_;
     mutable std::mutex mutex_;
     std::map<uint32_t, ComPtr<IDispatch>> sinks_;  // guarded by mutex_
-    uint32_t nextCookie_ = 1;                        // guarded by mutex_
+    uint32_t nextCookie_ = 1;                      // guarded by mutex_
 };
 
 // Calls `sink` with an event: the automation call a component makes for one
@@ -81,7 +81,7 @@ HRESULT FireEvent(IDispatch* sink, DISPID id, std::span<Variant> args);
 // declared order (by-reference ones can be written with AssignThrough).
 // Answers the event interface's identifier, so it can be advised.
 class EventSink : public ComObject<IDispatch> {
-public:
+  public:
     using Handler = std::function<void(std::span<Variant> args)>;
 
     explicit EventSink(const InterfaceInfo& events) : events_(events) {}
@@ -94,7 +94,7 @@ public:
     HRESULT Invoke(DISPID id, const GUID&, uint32_t, uint16_t flags, DISPPARAMS* params,
                    Variant* result, EXCEPINFO* exception, uint32_t* argError) override;
 
-private:
+  private:
     void* QueryExtra(const GUID& iid) override;
 
     const InterfaceInfo& events_;

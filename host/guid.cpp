@@ -22,8 +22,7 @@ platform::Result<GUID> GuidFromString(std::string_view text) {
     auto bad = [&] {
         return platform::Error{CO_E_CLASSSTRING, "not a class identifier: " + std::string(text)};
     };
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-        text = text.substr(1, 36);
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
     if (text.size() != 36) return bad();
     std::string hex;
     for (size_t i = 0; i < text.size(); ++i) {

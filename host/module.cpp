@@ -21,7 +21,7 @@ namespace {
 
 // The class object of one class; it keeps the module locked while it lives.
 class ClassFactory : public ComObject<IClassFactory> {
-public:
+  public:
     ClassFactory(Module& module, const Module::Class& cls) : module_(module), class_(cls) {}
 
     HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** out) override {
@@ -37,7 +37,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     Module& module_;
     const Module::Class& class_;
 };
@@ -56,7 +56,9 @@ HRESULT Module::GetClassObject(const GUID& clsid, const GUID& iid, void** out) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT Module::CanUnloadNow() const { return locks_.load() == 0 ? S_OK : S_FALSE; }
+HRESULT Module::CanUnloadNow() const {
+    return locks_.load() == 0 ? S_OK : S_FALSE;
+}
 
 HRESULT Module::RegisterServer(const std::string& libraryPath) {
     platform::Status s = platform::Registry::Update(
@@ -65,12 +67,13 @@ HRESULT Module::RegisterServer(const std::string& libraryPath) {
 }
 
 HRESULT Module::UnregisterServer() {
-    platform::Status s = platform::Registry::Update(
-        [&](platform::RegistryTree& tree) { return unregister_(tree); });
+    platform::Status s =
+        platform::Registry::Update([&](platform::RegistryTree& tree) { return unregister_(tree); });
     return s ? S_OK : SELFREG_E_CLASS;
 }
 
-void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& k, const std::string& libraryPath) {
+void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& k,
+                    const std::string& libraryPath) {
     using platform::Hive;
     std::string clsid = GuidToString(k.clsid);
     platform::RegistryKey& prog = tree.Create(Hive::ClassesRoot, k.progId);
@@ -93,7 +96,8 @@ void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& k, const std:
     if (k.control) cls.CreateChild("Control");
     if (k.insertable) cls.CreateChild("Insertable");
     if (k.toolboxBitmap >= 0)
-        cls.CreateChild("ToolboxBitmap32").SetValue("", libraryPath + ", " + std::to_string(k.toolboxBitmap));
+        cls.CreateChild("ToolboxBitmap32")
+            .SetValue("", libraryPath + ", " + std::to_string(k.toolboxBitmap));
     if (!k.miscStatus.empty()) {
         platform::RegistryKey& misc = cls.CreateChild("MiscStatus");
         misc.SetValue("", "0");
@@ -107,14 +111,17 @@ void RemoveClassKeys(platform::RegistryTree& tree, const ClassKeys& k) {
     using platform::Hive;
     tree.DeleteTree(Hive::ClassesRoot, "CLSID\\" + GuidToString(k.clsid));
     tree.DeleteTree(Hive::ClassesRoot, k.progId);
-    if (!k.versionIndependentProgId.empty()) tree.DeleteTree(Hive::ClassesRoot, k.versionIndependentProgId);
+    if (!k.versionIndependentProgId.empty())
+        tree.DeleteTree(Hive::ClassesRoot, k.versionIndependentProgId);
 }
 
-void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib, const std::string& libraryPath) {
+void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib,
+                      const std::string& libraryPath) {
     using platform::Hive;
     std::string libid = GuidToString(lib.libid);
     std::string version = std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
-    platform::RegistryKey& ver = tree.Create(Hive::ClassesRoot, "TypeLib\\" + libid + "\\" + version);
+    platform::RegistryKey& ver =
+        tree.Create(Hive::ClassesRoot, "TypeLib\\" + libid + "\\" + version);
     ver.SetValue("", platform::Utf16ToUtf8(lib.help));
     char lcid[16];
     std::snprintf(lcid, sizeof lcid, "%x", lib.lcid == 0x409 ? 0u : lib.lcid);
@@ -122,7 +129,8 @@ void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib, cons
     ver.CreateChild("FLAGS").SetValue("", "0");
     ver.CreateChild("HELPDIR").SetValue("", platform::DirectoryPart(libraryPath));
     for (const InterfaceInfo* i : lib.interfaces) {
-        platform::RegistryKey& key = tree.Create(Hive::ClassesRoot, "Interface\\" + GuidToString(i->iid));
+        platform::RegistryKey& key =
+            tree.Create(Hive::ClassesRoot, "Interface\\" + GuidToString(i->iid));
         key.SetValue("", platform::Utf16ToUtf8(i->name));
         platform::RegistryKey& tl = key.CreateChild("TypeLib");
         tl.SetValue("", libid);

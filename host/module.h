@@ -26,14 +26,15 @@
 namespace host {
 
 class Module {
-public:
+  public:
     struct Class {
         GUID clsid;
         // Makes a new object; the module counts it until its last release.
         std::function<ComPtr<IUnknown>(Module&)> create;
     };
     // Edits the registry for a library at `libraryPath`.
-    using RegisterFn = std::function<platform::Status(platform::RegistryTree&, const std::string& libraryPath)>;
+    using RegisterFn =
+        std::function<platform::Status(platform::RegistryTree&, const std::string& libraryPath)>;
     using UnregisterFn = std::function<platform::Status(platform::RegistryTree&)>;
 
     Module(std::vector<Class> classes, RegisterFn registerKeys, UnregisterFn unregisterKeys)
@@ -59,7 +60,7 @@ public:
         return object;
     }
 
-private:
+  private:
     std::vector<Class> classes_;
     RegisterFn register_;
     UnregisterFn unregister_;
@@ -69,9 +70,10 @@ private:
 // Keys of one creatable class, written under HKEY_CLASSES_ROOT.
 struct ClassKeys {
     GUID clsid;
-    std::string name;                      // the class key's and programmatic names' text
-    std::string progId;                    // "Lib.Class" or "Lib.Class.1"
-    std::string versionIndependentProgId;  // "Lib.Class"; a separate key with CurVer when it differs
+    std::string name;    // the class key's and programmatic names' text
+    std::string progId;  // "Lib.Class" or "Lib.Class.1"
+    std::string
+        versionIndependentProgId;  // "Lib.Class"; a separate key with CurVer when it differs
     std::string threadingModel = "Apartment";
     bool programmable = true;
     bool control = false;
@@ -82,11 +84,13 @@ struct ClassKeys {
     std::string version;     // written as Version when not empty
 };
 
-void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& keys, const std::string& libraryPath);
+void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& keys,
+                    const std::string& libraryPath);
 // Removes the class key whole and the programmatic-name keys.
 void RemoveClassKeys(platform::RegistryTree& tree, const ClassKeys& keys);
 // The type library's keys and the keys of its interfaces.
-void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib, const std::string& libraryPath);
+void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib,
+                      const std::string& libraryPath);
 void RemoveTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib);
 
 enum class TypeLibOnUnregister { Remove, Keep };
@@ -117,18 +121,18 @@ Module SingleClassModule(const ClassKeys& keys, const TypeLibInfo* lib,
 
 // Exports the four entry points of a component library whose Module is
 // returned by `moduleFunction()`.
-#define HOST_EXPORT_MODULE(moduleFunction)                                                        \
-    extern "C" __attribute__((visibility("default"))) host::HRESULT DllRegisterServer() {          \
-        return moduleFunction().RegisterServer(                                                   \
-            platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));           \
-    }                                                                                             \
-    extern "C" __attribute__((visibility("default"))) host::HRESULT DllUnregisterServer() {        \
-        return moduleFunction().UnregisterServer();                                               \
-    }                                                                                             \
-    extern "C" __attribute__((visibility("default"))) host::HRESULT DllGetClassObject(             \
-        const host::GUID& clsid, const host::GUID& iid, void** out) {                             \
-        return moduleFunction().GetClassObject(clsid, iid, out);                                  \
-    }                                                                                             \
-    extern "C" __attribute__((visibility("default"))) host::HRESULT DllCanUnloadNow() {            \
-        return moduleFunction().CanUnloadNow();                                                   \
+#define HOST_EXPORT_MODULE(moduleFunction)                                                  \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllRegisterServer() {   \
+        return moduleFunction().RegisterServer(                                             \
+            platform::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));     \
+    }                                                                                       \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllUnregisterServer() { \
+        return moduleFunction().UnregisterServer();                                         \
+    }                                                                                       \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllGetClassObject(      \
+        const host::GUID& clsid, const host::GUID& iid, void** out) {                       \
+        return moduleFunction().GetClassObject(clsid, iid, out);                            \
+    }                                                                                       \
+    extern "C" __attribute__((visibility("default"))) host::HRESULT DllCanUnloadNow() {     \
+        return moduleFunction().CanUnloadNow();                                             \
     }

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform/text.h"
@@ -23,17 +23,23 @@ namespace {
 PropertyBag* AsBag(const Variant& v) {
     if (v.vt() != VT_UNKNOWN && v.vt() != VT_DISPATCH) return nullptr;
     ComPtr<IUnknown> unknown = v.UnknownValue();
-    return dynamic_cast<PropertyBag*>(static_cast<IPropertyBag*>(
-        unknown.As<IPropertyBag>().get()));
+    return dynamic_cast<PropertyBag*>(static_cast<IPropertyBag*>(unknown.As<IPropertyBag>().get()));
 }
 
 bool Storable(const Variant& v) {
     switch (v.vt()) {
-        case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY:
-        case VT_DATE: case VT_BSTR: case VT_BOOL: case VT_UI1:
-            return true;
-        default:
-            return AsBag(v) != nullptr;
+        case VT_EMPTY:
+        case VT_NULL:
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_BSTR:
+        case VT_BOOL:
+        case VT_UI1: return true;
+        default: return AsBag(v) != nullptr;
     }
 }
 
@@ -91,7 +97,8 @@ std::string Literal(const Variant& v) {
         case VT_DATE: {
             std::u16string text = FormatDate(v.DateValue());
             Result<Date> back = ParseDate(text);
-            if (back && back->days == v.DateValue().days) return "#" + platform::Utf16ToUtf8(text) + "#";
+            if (back && back->days == v.DateValue().days)
+                return "#" + platform::Utf16ToUtf8(text) + "#";
             return ExactDouble(v.DateValue().days);
         }
         case VT_BSTR: return Quote(v.Str());
@@ -104,17 +111,18 @@ struct TypeName {
     const char* name;
     VarType type;
 };
-constexpr TypeName kTypes[] = {{"Empty", VT_EMPTY},     {"Null", VT_NULL},     {"Integer", VT_I2},
-                               {"Long", VT_I4},         {"Single", VT_R4},     {"Double", VT_R8},
-                               {"Currency", VT_CY},     {"Date", VT_DATE},     {"String", VT_BSTR},
-                               {"Boolean", VT_BOOL},    {"Byte", VT_UI1},      {"Object", VT_UNKNOWN}};
+constexpr TypeName kTypes[] = {{"Empty", VT_EMPTY},  {"Null", VT_NULL}, {"Integer", VT_I2},
+                               {"Long", VT_I4},      {"Single", VT_R4}, {"Double", VT_R8},
+                               {"Currency", VT_CY},  {"Date", VT_DATE}, {"String", VT_BSTR},
+                               {"Boolean", VT_BOOL}, {"Byte", VT_UI1},  {"Object", VT_UNKNOWN}};
 
 // Parses "123.4500" to the amount times 10,000 without passing through a double.
 std::optional<int64_t> ParseCurrency(std::string_view s) {
     bool neg = !s.empty() && s[0] == '-';
     if (neg) s.remove_prefix(1);
     size_t dot = s.find('.');
-    std::string_view whole = s.substr(0, dot), frac = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    std::string_view whole = s.substr(0, dot),
+                     frac = dot == std::string_view::npos ? "" : s.substr(dot + 1);
     if (whole.empty() || frac.size() > 4) return std::nullopt;
     __int128 v = 0;
     for (char c : whole) {
@@ -136,7 +144,7 @@ std::optional<int64_t> ParseCurrency(std::string_view s) {
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, const std::string& file) : text_(text), file_(file) {}
 
     Result<ComPtr<PropertyBag>> ParseBag(GUID clsid, bool nested) {
@@ -173,24 +181,28 @@ public:
         return bag;
     }
 
-private:
+  private:
     Result<Variant> ParseValue(VarType type, std::string_view literal) {
         std::string s(literal);
         char* end = nullptr;
         switch (type) {
             case VT_EMPTY: return Variant();
             case VT_NULL: return Variant::Null();
-            case VT_I2: case VT_I4: case VT_UI1: {
+            case VT_I2:
+            case VT_I4:
+            case VT_UI1: {
                 errno = 0;
                 long long v = std::strtoll(s.c_str(), &end, 10);
                 long long lo = type == VT_I2 ? -32768 : type == VT_I4 ? INT32_MIN : 0;
                 long long hi = type == VT_I2 ? 32767 : type == VT_I4 ? INT32_MAX : 255;
-                if (s.empty() || *end || errno || v < lo || v > hi) return Fail("bad whole number '" + s + "'");
+                if (s.empty() || *end || errno || v < lo || v > hi)
+                    return Fail("bad whole number '" + s + "'");
                 if (type == VT_I2) return Variant(static_cast<int16_t>(v));
                 if (type == VT_I4) return Variant(static_cast<int32_t>(v));
                 return Variant(static_cast<uint8_t>(v));
             }
-            case VT_R4: case VT_R8: {
+            case VT_R4:
+            case VT_R8: {
                 double v = std::strtod(s.c_str(), &end);
                 if (s.empty() || *end) return Fail("bad number '" + s + "'");
                 if (type == VT_R4) return Variant(static_cast<float>(v));
@@ -228,7 +240,8 @@ private:
     }
 
     Result<Variant> ParseString(std::string_view s) {
-        if (s.size() < 2 || s.front() != '"' || s.back() != '"') return Fail("expected a quoted string");
+        if (s.size() < 2 || s.front() != '"' || s.back() != '"')
+            return Fail("expected a quoted string");
         std::string_view body = s.substr(1, s.size() - 2);
         std::u16string out;
         for (size_t i = 0; i < body.size(); ++i) {
@@ -360,7 +373,8 @@ std::string PropertyBag::ToText() const {
     return out;
 }
 
-Result<ComPtr<PropertyBag>> PropertyBag::FromText(std::string_view text, const std::string& fileName) {
+Result<ComPtr<PropertyBag>> PropertyBag::FromText(std::string_view text,
+                                                  const std::string& fileName) {
     return Parser(text, fileName).ParseBag(GUID{}, false);
 }
 
@@ -399,7 +413,7 @@ HRESULT MemoryStream::Write(const void* buffer, uint32_t size, uint32_t* written
 }
 
 HRESULT MemoryStream::Seek(int64_t offset, SeekOrigin origin, uint64_t* position) {
-    int64_t base = origin == SeekOrigin::Begin ? 0
+    int64_t base = origin == SeekOrigin::Begin     ? 0
                    : origin == SeekOrigin::Current ? static_cast<int64_t>(position_)
                                                    : static_cast<int64_t>(bytes_.size());
     if (base + offset < 0) return E_INVALIDARG;
@@ -410,11 +424,13 @@ HRESULT MemoryStream::Seek(int64_t offset, SeekOrigin origin, uint64_t* position
 
 // ---- helpers ---------------------------------------------------------------
 
-Result<Variant> ReadProperty(IPropertyBag* bag, const std::u16string& name, const Variant& defaultValue) {
+Result<Variant> ReadProperty(IPropertyBag* bag, const std::u16string& name,
+                             const Variant& defaultValue) {
     Variant stored;
     if (!bag || Failed(bag->Read(name, &stored))) return defaultValue;
     if (defaultValue.vt() == VT_EMPTY || defaultValue.vt() == VT_VARIANT) return stored;
-    if (stored.vt() == VT_UNKNOWN && (defaultValue.vt() == VT_DISPATCH || defaultValue.vt() == VT_UNKNOWN))
+    if (stored.vt() == VT_UNKNOWN &&
+        (defaultValue.vt() == VT_DISPATCH || defaultValue.vt() == VT_UNKNOWN))
         return stored;
     Result<Variant> converted = ChangeType(stored, defaultValue.vt());
     if (!converted) {

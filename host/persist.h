@@ -41,7 +41,7 @@ struct IPropertyBag : IUnknown {
     virtual HRESULT Read(const std::u16string& name, Variant* value) = 0;
     virtual HRESULT Write(const std::u16string& name, const Variant& value) = 0;
 
-protected:
+  protected:
     ~IPropertyBag() = default;
 };
 
@@ -54,7 +54,7 @@ struct IStream : IUnknown {
     virtual HRESULT Write(const void* buffer, uint32_t size, uint32_t* written) = 0;
     virtual HRESULT Seek(int64_t offset, SeekOrigin origin, uint64_t* position) = 0;
 
-protected:
+  protected:
     ~IStream() = default;
 };
 
@@ -66,7 +66,7 @@ struct IPersistPropertyBag : IUnknown {
     virtual HRESULT Load(IPropertyBag* bag) = 0;
     virtual HRESULT Save(IPropertyBag* bag, bool clearDirty, bool saveAllProperties) = 0;
 
-protected:
+  protected:
     ~IPersistPropertyBag() = default;
 };
 
@@ -79,7 +79,7 @@ struct IPersistStreamInit : IUnknown {
     virtual HRESULT Save(IStream* stream, bool clearDirty) = 0;
     virtual HRESULT InitNew() = 0;
 
-protected:
+  protected:
     ~IPersistStreamInit() = default;
 };
 
@@ -90,14 +90,14 @@ struct IPropertyNotifySink : IUnknown {
     // S_OK lets the property change; S_FALSE refuses it.
     virtual HRESULT OnRequestEdit(DISPID id) = 0;
 
-protected:
+  protected:
     ~IPropertyNotifySink() = default;
 };
 
 // The host's property bag: named values in the order written, names compared
 // without regard to case.
 class PropertyBag : public ComObject<IPropertyBag> {
-public:
+  public:
     PropertyBag() = default;
     explicit PropertyBag(GUID clsid) : clsid_(clsid) {}
 
@@ -116,7 +116,7 @@ public:
     Status SaveToFile(const std::string& path) const;
     static Result<ComPtr<PropertyBag>> LoadFromFile(const std::string& path);
 
-private:
+  private:
     void AppendText(std::string& out, int depth) const;
 
     GUID clsid_{};
@@ -125,7 +125,7 @@ private:
 
 // An in-memory stream.
 class MemoryStream : public ComObject<IStream> {
-public:
+  public:
     MemoryStream() = default;
     explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
@@ -135,7 +135,7 @@ public:
 
     const std::string& Bytes() const { return bytes_; }
 
-private:
+  private:
     std::string bytes_;
     size_t position_ = 0;
 };
@@ -143,7 +143,8 @@ private:
 // The read-properties helper: the named value converted to the default's
 // type, or the default when the name is absent. A present value that does
 // not convert is an error (a damaged bag), not silently the default.
-Result<Variant> ReadProperty(IPropertyBag* bag, const std::u16string& name, const Variant& defaultValue);
+Result<Variant> ReadProperty(IPropertyBag* bag, const std::u16string& name,
+                             const Variant& defaultValue);
 template <class T>
 Result<T> ReadProperty(IPropertyBag* bag, const std::u16string& name, const T& defaultValue) {
     Result<Variant> v = ReadProperty(bag, name, ArgTraits<T>::To(defaultValue));

@@ -60,9 +60,13 @@ Variant Variant::MakeRef(VarType t, void* p) {
     return v;
 }
 
-Variant::Variant(const Variant& o) { CopyFrom(o); }
+Variant::Variant(const Variant& o) {
+    CopyFrom(o);
+}
 
-Variant::Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_) { o.vt_ = VT_EMPTY; }
+Variant::Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_) {
+    o.vt_ = VT_EMPTY;
+}
 
 Variant& Variant::operator=(const Variant& o) {
     if (this != &o) {
@@ -113,11 +117,15 @@ const Variant::Storage& Variant::Check(VarType t) const {
 
 bool Variant::IsNumeric() const {
     switch (vt_ & VT_TYPEMASK) {
-        case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_UI1: case VT_BOOL:
-        case VT_DATE:
-            return !(vt_ & VT_ARRAY);
-        default:
-            return false;
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_UI1:
+        case VT_BOOL:
+        case VT_DATE: return !(vt_ & VT_ARRAY);
+        default: return false;
     }
 }
 
@@ -201,7 +209,8 @@ bool operator==(const Variant& a0, const Variant& b0) {
                a.u_.array->elements == b.u_.array->elements;
     }
     switch (a.vt_) {
-        case VT_EMPTY: case VT_NULL: return true;
+        case VT_EMPTY:
+        case VT_NULL: return true;
         case VT_I2: return a.u_.i2 == b.u_.i2;
         case VT_I4: return a.u_.i4 == b.u_.i4;
         case VT_R4: return a.u_.r4 == b.u_.r4;
@@ -212,7 +221,8 @@ bool operator==(const Variant& a0, const Variant& b0) {
         case VT_UI1: return a.u_.ui1 == b.u_.ui1;
         case VT_ERROR: return a.u_.scode == b.u_.scode;
         case VT_BSTR: return *a.u_.str == *b.u_.str;
-        case VT_DISPATCH: case VT_UNKNOWN: return a.u_.unknown == b.u_.unknown;
+        case VT_DISPATCH:
+        case VT_UNKNOWN: return a.u_.unknown == b.u_.unknown;
         default: return false;
     }
 }
@@ -252,17 +262,23 @@ std::u16string_view TrimBlanks(std::u16string_view t) {
 Result<double> ParseNumber(std::u16string_view text) {
     std::u16string_view t = TrimBlanks(text);
     if (t.empty()) return RuntimeError(kErrTypeMismatch);
-    if (t.size() > 2 && t[0] == u'&' && (t[1] == u'H' || t[1] == u'h' || t[1] == u'O' || t[1] == u'o')) {
+    if (t.size() > 2 && t[0] == u'&' &&
+        (t[1] == u'H' || t[1] == u'h' || t[1] == u'O' || t[1] == u'o')) {
         int base = (t[1] == u'H' || t[1] == u'h') ? 16 : 8;
         uint64_t value = 0;
         size_t digits = 0;
         for (char16_t c : t.substr(2)) {
             int d;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-            else if (c == u'&' && &c == &t.back()) break;  // a trailing Long marker
-            else return RuntimeError(kErrTypeMismatch);
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (base == 16 && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (base == 16 && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else if (c == u'&' && &c == &t.back())
+                break;  // a trailing Long marker
+            else
+                return RuntimeError(kErrTypeMismatch);
             if (d >= base) return RuntimeError(kErrTypeMismatch);
             value = value * base + d;
             if (value > 0xFFFFFFFFull) return RuntimeError(kErrOverflow);
@@ -283,7 +299,8 @@ Result<double> ParseNumber(std::u16string_view text) {
     }
     if (i < t.size() && t[i] == u'.') {
         ascii += '.';
-        for (++i; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) ascii += static_cast<char>(t[i]), digits = true;
+        for (++i; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+            ascii += static_cast<char>(t[i]), digits = true;
     }
     if (!digits) return RuntimeError(kErrTypeMismatch);
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E' || t[i] == u'd' || t[i] == u'D')) {
@@ -291,7 +308,8 @@ Result<double> ParseNumber(std::u16string_view text) {
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += static_cast<char>(t[i++]);
         bool expDigits = false;
-        for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) ascii += static_cast<char>(t[i]), expDigits = true;
+        for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+            ascii += static_cast<char>(t[i]), expDigits = true;
         if (!expDigits) return RuntimeError(kErrTypeMismatch);
     }
     if (i != t.size()) return RuntimeError(kErrTypeMismatch);
@@ -327,7 +345,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 
 const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
-constexpr double kMinDate = -657434.0;  // 1 January 100
+constexpr double kMinDate = -657434.0;         // 1 January 100
 constexpr double kMaxDate = 2958465.99999999;  // 31 December 9999
 
 bool ValidDay(int y, int m, int d) {
@@ -380,8 +398,10 @@ Result<Date> ParseDate(std::u16string_view text) {
         haveDate = true;
     } else if (std::sscanf(p, "%d/%d/%d%n", &m, &d, &y, &n) == 3) {
         haveDate = true;
-        if (y < 30) y += 2000;
-        else if (y < 100) y += 1900;
+        if (y < 30)
+            y += 2000;
+        else if (y < 100)
+            y += 1900;
     } else {
         n = 0;
     }
@@ -401,7 +421,8 @@ Result<Date> ParseDate(std::u16string_view text) {
             if (std::sscanf(p, "%2s%n", ampm, &n) != 1) return RuntimeError(kErrTypeMismatch);
             p += n;
             std::string ap = platform::ToLowerAscii(ampm);
-            if ((ap != "am" && ap != "pm") || h < 1 || h > 12) return RuntimeError(kErrTypeMismatch);
+            if ((ap != "am" && ap != "pm") || h < 1 || h > 12)
+                return RuntimeError(kErrTypeMismatch);
             h = h % 12 + (ap == "pm" ? 12 : 0);
         }
         if (*p || h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 || sec < 0)
@@ -425,7 +446,9 @@ Result<Variant> DefaultValueOf(IDispatch* object) {
     EXCEPINFO info;
     HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
                                 &none, &result, &info, nullptr);
-    if (hr == DISP_E_EXCEPTION) return AutomationError{info.scode, ErrorNumberOf(info.scode), info.description, info.source};
+    if (hr == DISP_E_EXCEPTION)
+        return AutomationError{info.scode, ErrorNumberOf(info.scode), info.description,
+                               info.source};
     if (Failed(hr)) return RuntimeError(kErrTypeMismatch);
     return result;
 }
@@ -454,8 +477,10 @@ Result<Number> NumberOf(const Variant& v) {
         case VT_BSTR: {
             const std::u16string& s = v.Str();
             std::u16string_view t = TrimBlanks(s);
-            if (platform::EqualsNoCase(t, std::u16string_view(u"True"))) return Number{false, 0, -1};
-            if (platform::EqualsNoCase(t, std::u16string_view(u"False"))) return Number{false, 0, 0};
+            if (platform::EqualsNoCase(t, std::u16string_view(u"True")))
+                return Number{false, 0, -1};
+            if (platform::EqualsNoCase(t, std::u16string_view(u"False")))
+                return Number{false, 0, 0};
             Result<double> d = ParseNumber(s);
             if (!d) return d.error();
             return Number{false, 0, *d};
@@ -481,7 +506,9 @@ Result<int64_t> ToInteger(const Number& n, double lo, double hi) {
         if (std::isnan(n.real)) return RuntimeError(kErrOverflow);
         r = RoundHalfEven(n.real);
     }
-    if (r < lo || r > hi) return AutomationError{DISP_E_OVERFLOW, kErrOverflow, StandardDescription(kErrOverflow), {}};
+    if (r < lo || r > hi)
+        return AutomationError{
+            DISP_E_OVERFLOW, kErrOverflow, StandardDescription(kErrOverflow), {}};
     return static_cast<int64_t>(r);
 }
 
@@ -490,7 +517,8 @@ AutomationError Overflow() {
 }
 
 AutomationError Mismatch() {
-    return AutomationError{DISP_E_TYPEMISMATCH, kErrTypeMismatch, StandardDescription(kErrTypeMismatch), {}};
+    return AutomationError{
+        DISP_E_TYPEMISMATCH, kErrTypeMismatch, StandardDescription(kErrTypeMismatch), {}};
 }
 
 std::u16string CurrencyText(int64_t scaled) {
@@ -560,7 +588,8 @@ Result<Variant> ChangeType(const Variant& value0, VarType to) {
             return Mismatch();
         }
         case VT_UNKNOWN:
-            if (value.vt() == VT_DISPATCH) return Variant::Unknown(ComPtr<IUnknown>(value.Dispatch().get()));
+            if (value.vt() == VT_DISPATCH)
+                return Variant::Unknown(ComPtr<IUnknown>(value.Dispatch().get()));
             if (value.vt() == VT_EMPTY) return Variant::Unknown(nullptr);
             return Mismatch();
         case VT_ERROR: return Mismatch();
@@ -591,12 +620,12 @@ Result<Variant> ChangeType(const Variant& value0, VarType to) {
             if (!i) return i.error();
             return Variant(static_cast<uint8_t>(*i));
         }
-        case VT_BOOL:
-            return Variant::Boolean(n->AsReal() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        case VT_BOOL: return Variant::Boolean(n->AsReal() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         case VT_R8: return Variant(n->AsReal());
         case VT_R4: {
             double d = n->AsReal();
-            if (std::fabs(d) > std::numeric_limits<float>::max() && !std::isinf(d)) return Overflow();
+            if (std::fabs(d) > std::numeric_limits<float>::max() && !std::isinf(d))
+                return Overflow();
             return Variant(static_cast<float>(d));
         }
         case VT_CY: {
@@ -627,9 +656,15 @@ Result<T> ConvertAndRead(const Variant& v) {
 
 }  // namespace
 
-Result<int16_t> ToI2(const Variant& v) { return ConvertAndRead<int16_t, VT_I2, &Variant::I2>(v); }
-Result<int32_t> ToI4(const Variant& v) { return ConvertAndRead<int32_t, VT_I4, &Variant::I4>(v); }
-Result<double> ToR8(const Variant& v) { return ConvertAndRead<double, VT_R8, &Variant::R8>(v); }
+Result<int16_t> ToI2(const Variant& v) {
+    return ConvertAndRead<int16_t, VT_I2, &Variant::I2>(v);
+}
+Result<int32_t> ToI4(const Variant& v) {
+    return ConvertAndRead<int32_t, VT_I4, &Variant::I4>(v);
+}
+Result<double> ToR8(const Variant& v) {
+    return ConvertAndRead<double, VT_R8, &Variant::R8>(v);
+}
 Result<bool> ToBool(const Variant& v) {
     Result<VARIANT_BOOL> b = ConvertAndRead<VARIANT_BOOL, VT_BOOL, &Variant::Bool>(v);
     if (!b) return b.error();

@@ -84,7 +84,7 @@ struct SafeArray {
 };
 
 class Variant {
-public:
+  public:
     Variant() = default;
     Variant(int16_t v) : vt_(VT_I2) { u_.i2 = v; }
     Variant(int32_t v) : vt_(VT_I4) { u_.i4 = v; }
@@ -173,7 +173,7 @@ public:
     // Same type and same value (a by-reference variant compares its pointee).
     friend bool operator==(const Variant& a, const Variant& b);
 
-private:
+  private:
     union Storage {
         int16_t i2;
         int32_t i4;
@@ -194,7 +194,8 @@ private:
     const Storage& Check(VarType t) const;
     // Whether the variant holds something to free: text, an array or an object.
     bool Owns() const {
-        return !(vt_ & VT_BYREF) && ((vt_ & VT_ARRAY) || vt_ == VT_BSTR || vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN);
+        return !(vt_ & VT_BYREF) &&
+               ((vt_ & VT_ARRAY) || vt_ == VT_BSTR || vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN);
     }
     void Release();
     void Clear() {

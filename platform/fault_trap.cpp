@@ -63,14 +63,10 @@ void InstallFaultHandlers() {
 
 Fault FaultOfSignal(int signal) {
     switch (signal) {
-        case SIGSEGV:
-            return Fault::AccessViolation;
-        case SIGBUS:
-            return Fault::BusError;
-        case SIGFPE:
-            return Fault::DivideByZero;
-        default:
-            return Fault::IllegalInstruction;
+        case SIGSEGV: return Fault::AccessViolation;
+        case SIGBUS: return Fault::BusError;
+        case SIGFPE: return Fault::DivideByZero;
+        default: return Fault::IllegalInstruction;
     }
 }
 
@@ -78,20 +74,13 @@ Fault FaultOfSignal(int signal) {
 
 const char* FaultName(Fault fault) {
     switch (fault) {
-        case Fault::None:
-            return "none";
-        case Fault::Exception:
-            return "exception";
-        case Fault::AccessViolation:
-            return "access violation";
-        case Fault::BusError:
-            return "bus error";
-        case Fault::DivideByZero:
-            return "divide by zero";
-        case Fault::IllegalInstruction:
-            return "illegal instruction";
-        case Fault::UnresolvedAddress:
-            return "unresolved function address";
+        case Fault::None: return "none";
+        case Fault::Exception: return "exception";
+        case Fault::AccessViolation: return "access violation";
+        case Fault::BusError: return "bus error";
+        case Fault::DivideByZero: return "divide by zero";
+        case Fault::IllegalInstruction: return "illegal instruction";
+        case Fault::UnresolvedAddress: return "unresolved function address";
     }
     return "unknown";
 }

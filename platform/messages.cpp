@@ -419,13 +419,9 @@ bool Retrieve(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, boo
         std::shared_ptr<SentMessage> sent;
         uint64_t nextDue = UINT64_MAX;
         switch (TakeOne(*q, msg, &sent, window, filterMin, filterMax, remove, &nextDue)) {
-            case Take::Sent:
-                HandleSent(*sent);
-                continue;
-            case Take::Message:
-                return true;
-            case Take::None:
-                break;
+            case Take::Sent: HandleSent(*sent); continue;
+            case Take::Message: return true;
+            case Take::None: break;
         }
         if (!wait) return false;
         WaitForChange(*q, seenSeq, nextDue, kLongWaitMs);

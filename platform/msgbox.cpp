@@ -67,18 +67,12 @@ int AnswerHeadless(const MessageBoxRequest& r, Service& s) {
 
 std::vector<int> MessageBoxButtons(uint32_t flags) {
     switch (flags & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE:
-            return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL:
-            return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO:
-            return {IDYES, IDNO};
-        case MB_RETRYCANCEL:
-            return {IDRETRY, IDCANCEL};
-        default:
-            return {IDOK};
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        default: return {IDOK};
     }
 }
 
@@ -90,22 +84,14 @@ int MessageBoxDefaultButton(uint32_t flags) {
 
 const char* ButtonName(int id) {
     switch (id) {
-        case IDOK:
-            return "ok";
-        case IDCANCEL:
-            return "cancel";
-        case IDABORT:
-            return "abort";
-        case IDRETRY:
-            return "retry";
-        case IDIGNORE:
-            return "ignore";
-        case IDYES:
-            return "yes";
-        case IDNO:
-            return "no";
-        default:
-            return "none";
+        case IDOK: return "ok";
+        case IDCANCEL: return "cancel";
+        case IDABORT: return "abort";
+        case IDRETRY: return "retry";
+        case IDIGNORE: return "ignore";
+        case IDYES: return "yes";
+        case IDNO: return "no";
+        default: return "none";
     }
 }
 

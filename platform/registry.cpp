@@ -29,20 +29,11 @@ void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
         }
     }
     out += '"';
@@ -61,20 +52,11 @@ std::optional<std::string> ReadQuoted(std::string_view line, size_t& pos) {
         if (c == '\\') {
             if (++pos >= line.size()) return std::nullopt;
             switch (line[pos]) {
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '"':
-                    out += '"';
-                    break;
-                default:
-                    return std::nullopt;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case '\\': out += '\\'; break;
+                case '"': out += '"'; break;
+                default: return std::nullopt;
             }
         } else {
             out += c;

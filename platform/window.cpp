@@ -187,9 +187,7 @@ T ReadWindow(HWND handle, T fallback, F read) {
 LRESULT DefWindowProcCommon(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
                             bool unicode) {
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
+        case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_SETTEXT: {
             std::u16string text;
             if (lParam != 0)
@@ -222,8 +220,7 @@ LRESULT DefWindowProcCommon(HWND window, uint32_t message, WPARAM wParam, LPARAM
             }
             return static_cast<LRESULT>(count);
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

@@ -139,30 +139,18 @@ py::object FromVariant(const Variant& value0) {
     }
     switch (value.vt()) {
         case VT_EMPTY:
-        case VT_NULL:
-            return py::none();
-        case VT_I2:
-            return py::int_(value.I2());
-        case VT_I4:
-            return py::int_(value.I4());
-        case VT_UI1:
-            return py::int_(value.UI1());
-        case VT_R4:
-            return py::float_(value.R4());
-        case VT_R8:
-            return py::float_(value.R8());
-        case VT_CY:
-            return ToDecimal(value.Cy());
-        case VT_DATE:
-            return ToDateTime(value.DateValue());
-        case VT_BSTR:
-            return py::str(platform::Utf16ToUtf8(value.Str()));
-        case VT_BOOL:
-            return py::bool_(value.Bool() != 0);
-        case VT_ERROR:
-            return value.IsMissing() ? py::object(py::none()) : py::int_(value.Scode());
-        case VT_DISPATCH:
-            return WrapDispatch(value.Dispatch());
+        case VT_NULL: return py::none();
+        case VT_I2: return py::int_(value.I2());
+        case VT_I4: return py::int_(value.I4());
+        case VT_UI1: return py::int_(value.UI1());
+        case VT_R4: return py::float_(value.R4());
+        case VT_R8: return py::float_(value.R8());
+        case VT_CY: return ToDecimal(value.Cy());
+        case VT_DATE: return ToDateTime(value.DateValue());
+        case VT_BSTR: return py::str(platform::Utf16ToUtf8(value.Str()));
+        case VT_BOOL: return py::bool_(value.Bool() != 0);
+        case VT_ERROR: return value.IsMissing() ? py::object(py::none()) : py::int_(value.Scode());
+        case VT_DISPATCH: return WrapDispatch(value.Dispatch());
         case VT_UNKNOWN: {
             ComPtr<IUnknown> unknown = value.UnknownValue();
             return WrapDispatch(unknown ? unknown.As<IDispatch>() : nullptr);

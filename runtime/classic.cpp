@@ -94,14 +94,10 @@ void OptionGlyph(HDC dc, int x, int y, bool selected, bool enabled) {
     Glyph(dc, x, y, kCircle, 12, [&](char c, int col, int row) {
         bool upperLeft = col + row < 11;
         switch (c) {
-            case 'o':
-                return upperLeft ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
-            case 'i':
-                return upperLeft ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
-            case '.':
-                return inside;
-            default:
-                return -1;
+            case 'o': return upperLeft ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+            case 'i': return upperLeft ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+            case '.': return inside;
+            default: return -1;
         }
     });
     if (!selected) return;
@@ -119,18 +115,10 @@ void ArrowGlyph(HDC dc, const RECT& rect, Arrow direction, bool enabled) {
             int half = 3 - i;
             RECT line;
             switch (direction) {
-                case Arrow::Down:
-                    line = {cx - half, cy - 1 + i, cx + half + 1, cy + i};
-                    break;
-                case Arrow::Up:
-                    line = {cx - half, cy + 2 - i, cx + half + 1, cy + 3 - i};
-                    break;
-                case Arrow::Right:
-                    line = {cx - 1 + i, cy - half, cx + i, cy + half + 1};
-                    break;
-                case Arrow::Left:
-                    line = {cx + 2 - i, cy - half, cx + 3 - i, cy + half + 1};
-                    break;
+                case Arrow::Down: line = {cx - half, cy - 1 + i, cx + half + 1, cy + i}; break;
+                case Arrow::Up: line = {cx - half, cy + 2 - i, cx + half + 1, cy + 3 - i}; break;
+                case Arrow::Right: line = {cx - 1 + i, cy - half, cx + i, cy + half + 1}; break;
+                case Arrow::Left: line = {cx + 2 - i, cy - half, cx + 3 - i, cy + half + 1}; break;
             }
             FillRect(dc, OffsetRect(line, dx, dy), brush);
         }

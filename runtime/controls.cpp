@@ -283,25 +283,18 @@ void TextBox::Replace(std::u16string_view with) {
 bool TextBox::OnKey(int16_t keyCode, int16_t) {
     int32_t size = int32_t(text_.size());
     switch (keyCode) {
-        case vbKeyLeft:
-            SetSelStart(selLength_ ? selStart_ : selStart_ - 1);
-            return true;
+        case vbKeyLeft: SetSelStart(selLength_ ? selStart_ : selStart_ - 1); return true;
         case vbKeyRight:
             SetSelStart(selLength_ ? selStart_ + selLength_ : selStart_ + 1);
             return true;
-        case vbKeyHome:
-            SetSelStart(0);
-            return true;
-        case vbKeyEnd:
-            SetSelStart(size);
-            return true;
+        case vbKeyHome: SetSelStart(0); return true;
+        case vbKeyEnd: SetSelStart(size); return true;
         case vbKeyDelete:
             if (locked_) return true;
             if (selLength_ == 0 && selStart_ < size) selLength_ = 1;
             Replace(u"");
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -442,26 +435,13 @@ bool ListControl::MoveByKey(int16_t keyCode, int32_t rows) {
     bool none = listIndex_ < 0;
     int32_t next;
     switch (keyCode) {
-        case vbKeyUp:
-            next = none ? 0 : at - 1;
-            break;
-        case vbKeyDown:
-            next = none ? 0 : at + 1;
-            break;
-        case vbKeyHome:
-            next = 0;
-            break;
-        case vbKeyEnd:
-            next = count - 1;
-            break;
-        case vbKeyPageUp:
-            next = at - (rows - 1);
-            break;
-        case vbKeyPageDown:
-            next = at + (rows - 1);
-            break;
-        default:
-            return false;
+        case vbKeyUp: next = none ? 0 : at - 1; break;
+        case vbKeyDown: next = none ? 0 : at + 1; break;
+        case vbKeyHome: next = 0; break;
+        case vbKeyEnd: next = count - 1; break;
+        case vbKeyPageUp: next = at - (rows - 1); break;
+        case vbKeyPageDown: next = at + (rows - 1); break;
+        default: return false;
     }
     (void)SetListIndex(std::clamp(next, 0, count - 1));
     return true;

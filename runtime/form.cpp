@@ -469,23 +469,14 @@ void Form::Type(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
         switch (c) {
-            case u'\r':
-                PressKey(vbKeyReturn);
-                break;
+            case u'\r': PressKey(vbKeyReturn); break;
             case u'\n':
                 if (i == 0 || text[i - 1] != u'\r') PressKey(vbKeyReturn);
                 break;
-            case u'\t':
-                PressKey(vbKeyTab);
-                break;
-            case u'\b':
-                PressKey(vbKeyBack);
-                break;
-            case u' ':
-                PressKey(vbKeySpace);
-                break;
-            default:
-                DeliverChar(*this, active_, c);
+            case u'\t': PressKey(vbKeyTab); break;
+            case u'\b': PressKey(vbKeyBack); break;
+            case u' ': PressKey(vbKeySpace); break;
+            default: DeliverChar(*this, active_, c);
         }
     }
 }

@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
   fontconfig fonts-dejavu-core fonts-liberation
   python3 python3-dev pybind11-dev python3-pytest
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -206,8 +206,7 @@ const ClassKeys& Keys() {
 
 Module& TheModule() {
     // Unregistering leaves the type library registered.
-    static Module module =
-        SingleClassModule<Thread>(Keys(), &Library(), TypeLibOnUnregister::Keep);
+    static Module module = SingleClassModule<Thread>(Keys(), &Library(), TypeLibOnUnregister::Keep);
     return module;
 }
 

@@ -8,16 +8,11 @@ namespace skeinsign {
 const char* CommandFor(std::string_view arguments) {
     if (arguments.empty()) return nullptr;
     switch (arguments.front()) {
-        case 'a':
-            return "regsvr32 .\\ansi\\skein3.ocx";
-        case 'u':
-            return "regsvr32 .\\unicode\\skein3.ocx";
-        case 'A':
-            return "regsvr32 /u .\\ansi\\skein3.ocx";
-        case 'U':
-            return "regsvr32 /u .\\unicode\\skein3.ocx";
-        default:
-            return nullptr;
+        case 'a': return "regsvr32 .\\ansi\\skein3.ocx";
+        case 'u': return "regsvr32 .\\unicode\\skein3.ocx";
+        case 'A': return "regsvr32 /u .\\ansi\\skein3.ocx";
+        case 'U': return "regsvr32 /u .\\unicode\\skein3.ocx";
+        default: return nullptr;
     }
 }
 

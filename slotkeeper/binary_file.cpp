@@ -27,25 +27,19 @@ host::AutomationError OpenError(int error, BinaryFile::Mode mode) {
             // Reading names a file; writing creates it, so only its folder can be missing.
             return host::RuntimeError(mode == BinaryFile::Mode::Read ? host::kErrFileNotFound
                                                                      : host::kErrPathNotFound);
-        case ENOTDIR:
-            return host::RuntimeError(host::kErrPathNotFound);
-        case ENAMETOOLONG:
-            return host::RuntimeError(host::kErrBadFileNameOrNumber);
+        case ENOTDIR: return host::RuntimeError(host::kErrPathNotFound);
+        case ENAMETOOLONG: return host::RuntimeError(host::kErrBadFileNameOrNumber);
         case EMFILE:
-        case ENFILE:
-            return host::RuntimeError(kErrTooManyFiles);
-        case ENOSPC:
-            return host::RuntimeError(host::kErrDiskFull);
+        case ENFILE: return host::RuntimeError(kErrTooManyFiles);
+        case ENOSPC: return host::RuntimeError(host::kErrDiskFull);
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ENXIO:
         case ETXTBSY:
-        case ELOOP:
-            return host::RuntimeError(host::kErrPathFileAccess);
-        default:
-            return host::RuntimeError(host::kErrDeviceIo);
+        case ELOOP: return host::RuntimeError(host::kErrPathFileAccess);
+        default: return host::RuntimeError(host::kErrDeviceIo);
     }
 }
 
@@ -60,15 +54,9 @@ host::Result<BinaryFile> BinaryFile::Open(std::u16string_view fileName, Mode mod
     // hold the caller; the check below refuses pipes anyway.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
-        case Mode::Read:
-            flags |= O_RDONLY;
-            break;
-        case Mode::Replace:
-            flags |= O_WRONLY | O_CREAT | O_TRUNC;
-            break;
-        case Mode::Append:
-            flags |= O_WRONLY | O_CREAT;
-            break;
+        case Mode::Read: flags |= O_RDONLY; break;
+        case Mode::Replace: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case Mode::Append: flags |= O_WRONLY | O_CREAT; break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return OpenError(errno, mode);

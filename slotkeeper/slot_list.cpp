@@ -47,20 +47,15 @@ bool AppendValue(std::string& out, int32_t varType, const Variant& value) {
         return true;
     };
     switch (varType) {
-        case host::VT_I2:
-            return append(host::VT_I2, [](const Variant& v) { return v.I2(); });
-        case host::VT_I4:
-            return append(host::VT_I4, [](const Variant& v) { return v.I4(); });
-        case host::VT_R4:
-            return append(host::VT_R4, [](const Variant& v) { return v.R4(); });
-        case host::VT_R8:
-            return append(host::VT_R8, [](const Variant& v) { return v.R8(); });
+        case host::VT_I2: return append(host::VT_I2, [](const Variant& v) { return v.I2(); });
+        case host::VT_I4: return append(host::VT_I4, [](const Variant& v) { return v.I4(); });
+        case host::VT_R4: return append(host::VT_R4, [](const Variant& v) { return v.R4(); });
+        case host::VT_R8: return append(host::VT_R8, [](const Variant& v) { return v.R8(); });
         case host::VT_CY:
             return append(host::VT_CY, [](const Variant& v) { return v.Cy().scaled; });
         case host::VT_DATE:
             return append(host::VT_DATE, [](const Variant& v) { return v.DateValue().days; });
-        case host::VT_UI1:
-            return append(host::VT_UI1, [](const Variant& v) { return v.UI1(); });
+        case host::VT_UI1: return append(host::VT_UI1, [](const Variant& v) { return v.UI1(); });
         case host::VT_BOOL:
             return append(host::VT_BOOL, [](const Variant& v) {
                 return v.Bool() != 0 ? host::VARIANT_TRUE : host::VARIANT_FALSE;
@@ -72,8 +67,7 @@ bool AppendValue(std::string& out, int32_t varType, const Variant& value) {
             out += platform::Utf16ToAnsi(*v);
             return true;
         }
-        default:
-            return true;  // a type without value bytes
+        default: return true;  // a type without value bytes
     }
 }
 
@@ -114,22 +108,15 @@ Variant ReadAs(BinaryFile& file, F make) {
 Result<std::optional<Variant>> ReadValue(BinaryFile& file, int32_t varType) {
     auto same = [](auto v) { return v; };
     switch (varType) {
-        case host::VT_I2:
-            return {ReadAs<int16_t>(file, same)};
-        case host::VT_I4:
-            return {ReadAs<int32_t>(file, same)};
-        case host::VT_R4:
-            return {ReadAs<float>(file, same)};
-        case host::VT_R8:
-            return {ReadAs<double>(file, same)};
+        case host::VT_I2: return {ReadAs<int16_t>(file, same)};
+        case host::VT_I4: return {ReadAs<int32_t>(file, same)};
+        case host::VT_R4: return {ReadAs<float>(file, same)};
+        case host::VT_R8: return {ReadAs<double>(file, same)};
         case host::VT_CY:
             return {ReadAs<int64_t>(file, [](int64_t v) { return host::Currency{v}; })};
-        case host::VT_DATE:
-            return {ReadAs<double>(file, [](double v) { return host::Date{v}; })};
-        case host::VT_BOOL:
-            return {ReadAs<int16_t>(file, [](int16_t v) { return v != 0; })};
-        case host::VT_UI1:
-            return {ReadAs<uint8_t>(file, same)};
+        case host::VT_DATE: return {ReadAs<double>(file, [](double v) { return host::Date{v}; })};
+        case host::VT_BOOL: return {ReadAs<int16_t>(file, [](int16_t v) { return v != 0; })};
+        case host::VT_UI1: return {ReadAs<uint8_t>(file, same)};
         case host::VT_BSTR: {
             std::optional<int16_t> length = ReadRaw<int16_t>(file);
             if (!length) return {Variant()};
@@ -140,8 +127,7 @@ Result<std::optional<Variant>> ReadValue(BinaryFile& file, int32_t varType) {
                 return {Variant()};
             return {Variant(platform::AnsiToUtf16(bytes))};
         }
-        default:
-            return {std::nullopt};
+        default: return {std::nullopt};
     }
 }
 

@@ -312,18 +312,10 @@ void DemoForm::StartClick(int kind) {
 void DemoForm::ColumnClick(int command, int column) {
     int32_t id = IdOf(column);
     switch (command) {
-        case 2:
-            (void)CallThread1(u"StopThread", {id, true});
-            break;
-        case 3:
-            (void)CallThread1(u"LoopThread", {id});
-            break;
-        case 4:
-            (void)CallThread1(u"LoopThread", {id, funcTable_[3]});
-            break;
-        case 5:
-            (void)CallThread1(u"ModifyThread", {id, true});
-            break;
+        case 2: (void)CallThread1(u"StopThread", {id, true}); break;
+        case 3: (void)CallThread1(u"LoopThread", {id}); break;
+        case 4: (void)CallThread1(u"LoopThread", {id, funcTable_[3]}); break;
+        case 5: (void)CallThread1(u"ModifyThread", {id, true}); break;
         case 6: {
             int16_t toggle = timerToggle_[column] == kTrue ? kFalse : kTrue;
             timerToggle_[column] = toggle;
@@ -333,8 +325,7 @@ void DemoForm::ColumnClick(int command, int column) {
                                funcTable_[twoSeconds ? 4 : 5]});
             break;
         }
-        default:
-            assert(false && "only Command2 to Command6 belong to a column");
+        default: assert(false && "only Command2 to Command6 belong to a column");
     }
 }
 

@@ -8,25 +8,35 @@
 
 namespace host::conformance {
 
-void PrintTo(const ComponentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string CaseName(const ::testing::TestParamInfo<ComponentCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<ComponentCase>& info) {
+    return info.param.name;
+}
 
 namespace {
 
-std::string Build(const std::string& relative) { return std::string(SUITE_BUILD_DIR) + "/" + relative; }
+std::string Build(const std::string& relative) {
+    return std::string(SUITE_BUILD_DIR) + "/" + relative;
+}
 
 int Regsvr32(const std::string& args) {
-    platform::Result<platform::Process> p = platform::Process::Start(Build("bin/regsvr32") + " /s " + args);
+    platform::Result<platform::Process> p =
+        platform::Process::Start(Build("bin/regsvr32") + " /s " + args);
     return p ? p->Wait() : -1;
 }
 
-std::string Utf8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+std::string Utf8(std::u16string_view s) {
+    return platform::Utf16ToUtf8(s);
+}
 
 ComPtr<IDispatch> Register(const ComponentCase& c) {
     EXPECT_EQ(Regsvr32(Build(c.library)), 0) << c.library;
     Result<ComPtr<IDispatch>> object = CreateObject(c.progId);
-    EXPECT_TRUE(object) << Utf8(c.progId) << ": " << (object ? "" : Utf8(object.error().description));
+    EXPECT_TRUE(object) << Utf8(c.progId) << ": "
+                        << (object ? "" : Utf8(object.error().description));
     return object ? *object : nullptr;
 }
 
@@ -55,7 +65,8 @@ TEST_P(Conformance, DispatchNamesAndIdentifiersMatchTheTypeLibrary) {
     const InterfaceInfo* info = object->GetTypeInfo();
     ASSERT_NE(info, nullptr);
     for (const auto& [name, id] : c.members) {
-        for (std::u16string spelled : {name, platform::Utf8ToUtf16(platform::ToLowerAscii(Utf8(name)))}) {
+        for (std::u16string spelled :
+             {name, platform::Utf8ToUtf16(platform::ToLowerAscii(Utf8(name)))}) {
             DISPID got = DISPID_UNKNOWN;
             EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &spelled, 1, 0, &got), S_OK) << Utf8(spelled);
             EXPECT_EQ(got, id) << Utf8(spelled);

@@ -30,7 +30,7 @@ const InterfaceInfo& Events() {
 }
 
 class Probe : public DispatchObject<Probe, IConnectionPointContainer, IPersistPropertyBag> {
-public:
+  public:
     Probe() : events_(MakeObject<ConnectionPoint>(Events())) {}
 
     static const InterfaceInfo& Interface();
@@ -81,11 +81,13 @@ public:
     }
 
     Result<double> GetScale(int32_t index) {
-        if (index < 0 || index >= static_cast<int32_t>(scale_.size())) return RuntimeError(kErrSubscriptOutOfRange);
+        if (index < 0 || index >= static_cast<int32_t>(scale_.size()))
+            return RuntimeError(kErrSubscriptOutOfRange);
         return scale_[index];
     }
     Status PutScale(int32_t index, double value) {
-        if (index < 0 || index >= static_cast<int32_t>(scale_.size())) return RuntimeError(kErrSubscriptOutOfRange);
+        if (index < 0 || index >= static_cast<int32_t>(scale_.size()))
+            return RuntimeError(kErrSubscriptOutOfRange);
         scale_[index] = value;
         return {};
     }
@@ -139,10 +141,10 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     static const PropertyPersistence& Persistence() {
-        static const PropertyPersistence p({{u"Name", u"Name", Variant(u"probe")},
-                                            {u"Price", u"Price", Variant(Currency{})}});
+        static const PropertyPersistence p(
+            {{u"Name", u"Name", Variant(u"probe")}, {u"Price", u"Price", Variant(Currency{})}});
         return p;
     }
 
@@ -184,13 +186,22 @@ const InterfaceInfo& Probe::Interface() {
 }
 
 const TypeLibInfo& Library() {
-    static const CoClassInfo probe{u"Probe", kClsid, u"Probe Class", &Probe::Interface(), &Events(), true, false};
-    static const TypeLibInfo lib{u"ProbeLib", kLibId, 1, 0, 0x409, u"Probe 1.0 Type Library",
-                                 {&Probe::Interface(), &Events()}, {&probe}};
+    static const CoClassInfo probe{u"Probe",  kClsid, u"Probe Class", &Probe::Interface(),
+                                   &Events(), true,   false};
+    static const TypeLibInfo lib{u"ProbeLib",
+                                 kLibId,
+                                 1,
+                                 0,
+                                 0x409,
+                                 u"Probe 1.0 Type Library",
+                                 {&Probe::Interface(), &Events()},
+                                 {&probe}};
     return lib;
 }
 
-const CoClassInfo* Probe::ClassInfo() { return Library().classes[0]; }
+const CoClassInfo* Probe::ClassInfo() {
+    return Library().classes[0];
+}
 
 const ClassKeys& Keys() {
     static const ClassKeys keys = [] {

@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 class RecordingSite : public ComObject<IControlSite> {
-public:
+  public:
     AmbientProperties Ambient() override {
         AmbientProperties a;
         a.userMode = false;

@@ -26,7 +26,9 @@ struct CallCase {
     uint32_t argError = 0;    // for conversion failures: index into rgvarg
 };
 
-void PrintTo(const CallCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const CallCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Calls : public ProbeTest, public ::testing::WithParamInterface<CallCase> {};
 
@@ -250,8 +252,10 @@ TEST_F(ProbeTest, TypeInformationDescribesTheMembers) {
 }
 
 class ProbeEvents : public ProbeTest {
-protected:
-    const InterfaceInfo& Events() { return *probe_.As<IProvideClassInfo>()->GetClassInfo()->defaultSource; }
+  protected:
+    const InterfaceInfo& Events() {
+        return *probe_.As<IProvideClassInfo>()->GetClassInfo()->defaultSource;
+    }
 };
 
 TEST_F(ProbeEvents, EverySinkHearsTheEventInTurnAndByRefArgumentsComeBack) {
@@ -311,7 +315,9 @@ TEST_F(ProbeTest, PropertiesRoundTripThroughABagFile) {
 
     // Setters mark the object as needing saving; a save that clears the flag clears it.
     EXPECT_EQ(*GetProperty(other->get(), u"Dirty"), Variant(true));
-    ASSERT_EQ((*other).As<IPersistPropertyBag>()->Save(MakeObject<PropertyBag>().get(), true, false), S_OK);
+    ASSERT_EQ(
+        (*other).As<IPersistPropertyBag>()->Save(MakeObject<PropertyBag>().get(), true, false),
+        S_OK);
     EXPECT_EQ(*GetProperty(other->get(), u"Dirty"), Variant(false));
 
     // Defaults are left out of the bag.

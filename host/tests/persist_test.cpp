@@ -28,7 +28,8 @@ TEST(PropertyBagText, EveryTypeRoundTripsExactly) {
     for (const auto& [n, v] : values) ASSERT_EQ(bag->Write(n, v), S_OK);
     auto inner = MakeObject<PropertyBag>(Guid("{0BE35203-8F91-11CE-9DE3-00AA004BB851}"));
     inner->Write(u"Name", Variant(u"Arial"));
-    bag->Write(u"Font", Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner.get()))));
+    bag->Write(u"Font",
+               Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner.get()))));
 
     std::string text = bag->ToText();
     Result<ComPtr<PropertyBag>> back = PropertyBag::FromText(text, "t.bag");
@@ -39,7 +40,8 @@ TEST(PropertyBagText, EveryTypeRoundTripsExactly) {
         EXPECT_EQ(got, v) << platform::Utf16ToUtf8(n);
     }
     EXPECT_EQ((*back)->ToText(), text);
-    EXPECT_NE(text.find("Object Font = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n    String Name = \"Arial\"\nEnd\n"),
+    EXPECT_NE(text.find("Object Font = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n    String Name = "
+                        "\"Arial\"\nEnd\n"),
               std::string::npos)
         << text;
 }
@@ -49,7 +51,9 @@ struct DamagedCase {
     int line;
 };
 
-void PrintTo(const DamagedCase& c, std::ostream* os) { *os << "line " << c.line; }
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << "line " << c.line;
+}
 
 class DamagedBag : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -62,20 +66,19 @@ TEST_P(DamagedBag, NamesTheFileAndLine) {
     EXPECT_EQ(message.rfind(path + ":" + std::to_string(GetParam().line) + ":", 0), 0u) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedBag,
-                         ::testing::Values(DamagedCase{"Long A = 1\nLong B = x\n", 2},
-                                           DamagedCase{"Integer A = 40000\n", 1},
-                                           DamagedCase{"Whatever A = 1\n", 1},
-                                           DamagedCase{"String S = \"open\n", 1},
-                                           DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2},
-                                           DamagedCase{"Long A 1\n", 1},
-                                           DamagedCase{"Boolean B = yes\n", 1},
-                                           DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
-                                           DamagedCase{"End\n", 1},
-                                           DamagedCase{"Currency C = 1.23456\n", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedBag,
+    ::testing::Values(DamagedCase{"Long A = 1\nLong B = x\n", 2},
+                      DamagedCase{"Integer A = 40000\n", 1}, DamagedCase{"Whatever A = 1\n", 1},
+                      DamagedCase{"String S = \"open\n", 1},
+                      DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2},
+                      DamagedCase{"Long A 1\n", 1}, DamagedCase{"Boolean B = yes\n", 1},
+                      DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
+                      DamagedCase{"End\n", 1}, DamagedCase{"Currency C = 1.23456\n", 1}));
 
 TEST(PropertyBagFile, MissingFileIsFileNotFoundAndAFailedSaveKeepsTheOldFile) {
-    Result<ComPtr<PropertyBag>> missing = PropertyBag::LoadFromFile(platform::PlatformRoot() + "/none.bag");
+    Result<ComPtr<PropertyBag>> missing =
+        PropertyBag::LoadFromFile(platform::PlatformRoot() + "/none.bag");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().number, kErrFileNotFound);
 

@@ -23,7 +23,7 @@ inline int RunRegsvr32(const std::string& args) {
 }
 
 class ProbeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(RunRegsvr32(BuildPath("lib/probe.dll")), 0);
         Result<ComPtr<IDispatch>> created = CreateObject(u"ProbeLib.Probe");

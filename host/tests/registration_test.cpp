@@ -9,10 +9,10 @@
 namespace host {
 namespace {
 
-using testing::BuildPath;
-using testing::RunRegsvr32;
 using platform::Hive;
 using platform::Registry;
+using testing::BuildPath;
+using testing::RunRegsvr32;
 
 const char* kClsid = "{6B1C2F0E-3A55-4C1B-9E1E-5D7A0C9B2E12}";
 
@@ -22,8 +22,10 @@ TEST(Registration, TheToolRegistersTheListedKeysAndUnregistersThem) {
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls, ""), "Probe Class");
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\InprocServer32", ""),
               BuildPath("lib/probe.dll"));
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\InprocServer32", "ThreadingModel"), "Both");
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "ProbeLib.Probe\\CurVer", ""), "ProbeLib.Probe.1");
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, cls + "\\InprocServer32", "ThreadingModel"),
+              "Both");
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "ProbeLib.Probe\\CurVer", ""),
+              "ProbeLib.Probe.1");
     EXPECT_EQ(*ClsidFromProgId(u"ProbeLib.Probe"), Guid(kClsid));
     EXPECT_EQ(*ProgIdFromClsid(Guid(kClsid)), u"ProbeLib.Probe.1");
     EXPECT_TRUE(CreateObject(u"ProbeLib.Probe"));
@@ -45,7 +47,9 @@ struct ToolCase {
     int exitCode;
 };
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class RegistrationTool : public ::testing::TestWithParam<ToolCase> {};
 
@@ -62,8 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Registration, AClassWhoseLibraryIsGoneFailsToCreate) {
-    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, std::string("CLSID\\") + kClsid + "\\InprocServer32",
-                                   "", "/nonexistent/probe.dll"));
+    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot,
+                                   std::string("CLSID\\") + kClsid + "\\InprocServer32", "",
+                                   "/nonexistent/probe.dll"));
     Result<ComPtr<IUnknown>> r = CreateInstance(Guid(kClsid));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().scode, CO_E_DLLNOTFOUND);
@@ -73,7 +78,8 @@ TEST(Registration, AClassWhoseLibraryIsGoneFailsToCreate) {
 TEST(Registration, TheLibraryCannotUnloadWhileItsObjectsLive) {
     ASSERT_EQ(RunRegsvr32(BuildPath("lib/probe.dll")), 0);
     platform::HMODULE m = platform::LoadLibrary(BuildPath("lib/probe.dll"));
-    auto canUnload = reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllCanUnloadNow"));
+    auto canUnload =
+        reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllCanUnloadNow"));
     ASSERT_NE(canUnload, nullptr);
     {
         Result<ComPtr<IDispatch>> probe = CreateObject(u"ProbeLib.Probe");

@@ -17,7 +17,9 @@ struct ConversionCase {
     int32_t errorNumber;  // 0 when it succeeds
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Conversions : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -63,11 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"boolean to text", Variant(false), VT_BSTR, Variant(u"False"), 0},
         ConversionCase{"currency scaled with even rounding", Variant(1.23455), VT_CY,
                        Variant(Currency{12346}), 0},
-        ConversionCase{"currency half to even", Variant(Currency{25000}), VT_I2, Variant(int16_t(2)), 0},
+        ConversionCase{"currency half to even", Variant(Currency{25000}), VT_I2,
+                       Variant(int16_t(2)), 0},
         ConversionCase{"currency text", Variant(Currency{-12345}), VT_BSTR, Variant(u"-1.2345"), 0},
         ConversionCase{"date text", Variant(Date{2.0}), VT_BSTR, Variant(u"1/1/1900"), 0},
         ConversionCase{"text to date", Variant(u"1/1/1900"), VT_DATE, Variant(Date{2.0}), 0},
-        ConversionCase{"date and time", Variant(u"12/30/1899 6:00:00 PM"), VT_DATE, Variant(Date{0.75}), 0},
+        ConversionCase{"date and time", Variant(u"12/30/1899 6:00:00 PM"), VT_DATE,
+                       Variant(Date{0.75}), 0},
         ConversionCase{"time only", Variant(Date{0.5}), VT_BSTR, Variant(u"12:00:00 PM"), 0},
         ConversionCase{"date out of range", Variant(3e6), VT_DATE, {}, kErrOverflow},
         ConversionCase{"double text", Variant(0.1), VT_BSTR, Variant(u"0.1"), 0},

@@ -190,8 +190,7 @@ Result<COLORREF> OleTranslateColor(OLE_COLOR color) {
     switch (color >> 24) {
         case 0x00:
         case 0x01:
-        case 0x02:
-            return COLORREF(color & 0xFFFFFF);
+        case 0x02: return COLORREF(color & 0xFFFFFF);
         case 0x80: {
             uint32_t index = color & 0xFFFFFF;
             if (index >= uint32_t(kSysColorCount) || index == 25) {
@@ -199,8 +198,7 @@ Result<COLORREF> OleTranslateColor(OLE_COLOR color) {
             }
             return GetSysColor(int(index));
         }
-        default:
-            return Error{kInvalidArg, "not a colour value"};
+        default: return Error{kInvalidArg, "not a colour value"};
     }
 }
 
@@ -404,16 +402,11 @@ HGDIOBJ GetCurrentObject(HDC dc, int type) {
     HDC__* d = LookupDc(dc);
     if (!d) return nullptr;
     switch (type) {
-        case OBJ_PEN:
-            return d->state.pen;
-        case OBJ_BRUSH:
-            return d->state.brush;
-        case OBJ_FONT:
-            return d->state.font;
-        case OBJ_BITMAP:
-            return d->state.bitmap;
-        default:
-            return nullptr;
+        case OBJ_PEN: return d->state.pen;
+        case OBJ_BRUSH: return d->state.brush;
+        case OBJ_FONT: return d->state.font;
+        case OBJ_BITMAP: return d->state.bitmap;
+        default: return nullptr;
     }
 }
 

@@ -448,12 +448,8 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (rop != SRCCOPY) {
         uint32_t pixel;
         switch (rop) {
-            case BLACKNESS:
-                pixel = 0;
-                break;
-            case WHITENESS:
-                pixel = 0xFFFFFF;
-                break;
+            case BLACKNESS: pixel = 0; break;
+            case WHITENESS: pixel = 0xFFFFFF; break;
             case PATCOPY:
                 if (d->state.brush->null) return true;
                 pixel = PixelFromColor(d->state.brush->Color());
@@ -462,8 +458,7 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                 for (int row = y; row < y + height; ++row)
                     for (int col = x; col < x + width; ++col) w.Invert(col, row);
                 return true;
-            default:
-                return false;
+            default: return false;
         }
         for (int row = y; row < y + height; ++row) w.Span(row, x, x + width, pixel);
         return true;

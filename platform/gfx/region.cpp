@@ -39,16 +39,11 @@ namespace {
 
 bool Apply(int mode, bool a, bool b) {
     switch (mode) {
-        case RGN_AND:
-            return a && b;
-        case RGN_OR:
-            return a || b;
-        case RGN_XOR:
-            return a != b;
-        case RGN_DIFF:
-            return a && !b;
-        default:
-            return a;
+        case RGN_AND: return a && b;
+        case RGN_OR: return a || b;
+        case RGN_XOR: return a != b;
+        case RGN_DIFF: return a && !b;
+        default: return a;
     }
 }
 

@@ -39,7 +39,9 @@ struct LoadFailure {
     unsigned long code;
 };
 
-void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LoadFailure& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LoadFailures : public ::testing::TestWithParam<LoadFailure> {};
 
@@ -122,10 +124,11 @@ TEST(MessageBoxService, HeadlessAnswersFromTheEnvironmentThenTheDefault) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("DESKSUITE_MSGBOX_ANSWERS", "no, retry", 1);
-        bool ok = MessageBox(nullptr, u"a", u"t", MB_YESNO) == IDNO &&
-                  MessageBox(nullptr, u"b", u"t", MB_OKCANCEL) == IDOK &&  // retry is no button here
-                  MessageBox(nullptr, u"c", u"t", MB_YESNO | MB_DEFBUTTON2) == IDNO &&
-                  MessageBox(nullptr, u"d", u"t", MB_RETRYCANCEL) == IDRETRY;
+        bool ok =
+            MessageBox(nullptr, u"a", u"t", MB_YESNO) == IDNO &&
+            MessageBox(nullptr, u"b", u"t", MB_OKCANCEL) == IDOK &&  // retry is no button here
+            MessageBox(nullptr, u"c", u"t", MB_YESNO | MB_DEFBUTTON2) == IDNO &&
+            MessageBox(nullptr, u"d", u"t", MB_RETRYCANCEL) == IDRETRY;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -12,22 +12,27 @@ namespace platform {
 namespace {
 
 TEST(Registry, SetQueryEnumerateAndDelete) {
-    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "", "/lib/a.so"));
+    ASSERT_TRUE(
+        Registry::SetValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "", "/lib/a.so"));
     ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32",
                                    "ThreadingModel", "Both"));
     ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "CLSID\\{2}", "", "two"));
 
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "clsid\\{1}\\INPROCSERVER32", ""), "/lib/a.so");
-    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32",
-                                    "threadingmodel"),
-              "Both");
-    EXPECT_EQ(*Registry::EnumKeys(Hive::ClassesRoot, "CLSID"), (std::vector<std::string>{"{1}", "{2}"}));
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "clsid\\{1}\\INPROCSERVER32", ""),
+              "/lib/a.so");
+    EXPECT_EQ(
+        *Registry::QueryValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "threadingmodel"),
+        "Both");
+    EXPECT_EQ(*Registry::EnumKeys(Hive::ClassesRoot, "CLSID"),
+              (std::vector<std::string>{"{1}", "{2}"}));
 
-    ASSERT_TRUE(Registry::DeleteValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "ThreadingModel"));
-    EXPECT_EQ(Registry::QueryValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "ThreadingModel")
-                  .error()
-                  .code,
-              kErrorFileNotFound);
+    ASSERT_TRUE(
+        Registry::DeleteValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ(
+        Registry::QueryValue(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32", "ThreadingModel")
+            .error()
+            .code,
+        kErrorFileNotFound);
 
     ASSERT_TRUE(Registry::DeleteTree(Hive::ClassesRoot, "CLSID\\{1}"));
     EXPECT_FALSE(Registry::KeyExists(Hive::ClassesRoot, "CLSID\\{1}\\InprocServer32"));
@@ -63,7 +68,9 @@ struct DamagedCase {
     int line;
 };
 
-void PrintTo(const DamagedCase& c, std::ostream* os) { *os << "line " << c.line; }
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << "line " << c.line;
+}
 
 class DamagedRegistry : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -85,8 +92,7 @@ TEST_P(DamagedRegistry, NamesFileAndLineAndKeepsTheStoredFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedRegistry,
     ::testing::Values(DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n@=\"ok\"\n\"x\"=unquoted\n", 3},
-                      DamagedCase{"@=\"outside\"\n", 1},
-                      DamagedCase{"; c\n[HKEY_NOWHERE\\A]\n", 2},
+                      DamagedCase{"@=\"outside\"\n", 1}, DamagedCase{"; c\n[HKEY_NOWHERE\\A]\n", 2},
                       DamagedCase{"[HKEY_CLASSES_ROOT\\A\n", 1},
                       DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n\"x\"=\"unterminated\n", 2}));
 

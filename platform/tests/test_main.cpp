@@ -13,7 +13,8 @@ namespace {
 
 class FreshRootPerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/desksuite-test-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/desksuite-test-XXXXXX";
         root_ = ::mkdtemp(pattern.data());
         ::setenv(platform::kRootVariable, root_.c_str(), 1);
     }

@@ -35,7 +35,9 @@ TEST(Text, Utf8RoundTripKeepsSurrogatePairs) {
 }
 
 TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b\xC3"),
+              u"a\uFFFDb\uFFFD");
 }
 
 TEST(Text, CaseInsensitiveComparisonFoldsLatin1) {

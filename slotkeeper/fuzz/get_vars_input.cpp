@@ -25,18 +25,10 @@ Settings Decode(uint8_t b) {
     s.autoDetect = b & 1;
     const int extra = (b >> 3) & 3;
     switch ((b >> 1) & 3) {
-        case 0:
-            s.varCount = -1;
-            break;
-        case 1:
-            s.varCount = 0;
-            break;
-        case 2:
-            s.varCount = 1 + extra;
-            break;
-        default:
-            s.varCount = 5 + extra;
-            break;
+        case 0: s.varCount = -1; break;
+        case 1: s.varCount = 0; break;
+        case 2: s.varCount = 1 + extra; break;
+        default: s.varCount = 5 + extra; break;
     }
     s.startPos = 1 + (b >> 5);
     return s;

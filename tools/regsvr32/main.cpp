@@ -20,7 +20,8 @@ enum ExitCode { kOk = 0, kBadArguments = 1, kLoadFailed = 3, kNoEntryPoint = 4, 
 const char* LoadErrorText(unsigned long code) {
     switch (code) {
         case 126: return "The specified module could not be found.";
-        case 1157: return "One of the library files needed to run this application cannot be found.";
+        case 1157:
+            return "One of the library files needed to run this application cannot be found.";
         case 193: return "The file is not a valid library.";
         default: return "The library could not be loaded.";
     }
@@ -28,7 +29,8 @@ const char* LoadErrorText(unsigned long code) {
 
 int Report(bool silent, const std::string& text, uint32_t icon, int code) {
     if (!silent) {
-        platform::MessageBox(nullptr, platform::Utf8ToUtf16(text), u"RegSvr32", platform::MB_OK | icon);
+        platform::MessageBox(nullptr, platform::Utf8ToUtf16(text), u"RegSvr32",
+                             platform::MB_OK | icon);
     } else if (code != kOk) {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
     if (hr < 0) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", static_cast<uint32_t>(hr));
-        return Report(silent, std::string(entry) + " in " + path + " failed.\nReturn code was: " + code,
+        return Report(silent,
+                      std::string(entry) + " in " + path + " failed.\nReturn code was: " + code,
                       platform::MB_ICONERROR, kCallFailed);
     }
     return Report(silent, std::string(entry) + " in " + path + " succeeded.",

@@ -52,7 +52,8 @@ int main() {
     std::printf("Add(2) with the optional b defaulted to 10 = %d\n", sum->I4());
 
     int32_t n = 21;
-    if (!CallMethod(probe->get(), u"Twice", {Variant::ByRef(&n)})) return Fail("Twice", "call failed");
+    if (!CallMethod(probe->get(), u"Twice", {Variant::ByRef(&n)}))
+        return Fail("Twice", "call failed");
     std::printf("Twice(ByRef n = 21) wrote back n = %d\n", n);
 
     const InterfaceInfo* events = (*probe).As<IProvideClassInfo>()->GetClassInfo()->defaultSource;

@@ -1,1 +1,3 @@
-extern "C" __attribute__((visibility("default"))) int Gone() { return 1; }
+extern "C" __attribute__((visibility("default"))) int Gone() {
+    return 1;
+}

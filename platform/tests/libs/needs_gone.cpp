@@ -1,2 +1,4 @@
 extern "C" int Gone();
-extern "C" __attribute__((visibility("default"))) int UsesGone() { return Gone() + 1; }
+extern "C" __attribute__((visibility("default"))) int UsesGone() {
+    return Gone() + 1;
+}
