@@ -306,12 +306,15 @@ Result<const std::vector<Value>*> Recordset::CurrentRow() {
     const size_t end = cacheFirst_ + cache_.size();
     if (!fresh || p < cacheFirst_ || p >= end) {
         // Reading on from the cached block fetches the next block in that
-        // direction; a jump fetches the one row.
+        // direction, twice as large as the last up to kMaxBlockRows, since
+        // each query costs a lock of the file; a jump fetches the one row.
+        const bool onward = fresh && (p == end || p + 1 == cacheFirst_);
+        blockRows_ = onward ? std::min(blockRows_ * 2, kMaxBlockRows) : kBlockRows;
         Status fetched;
-        if (fresh && p == end)
-            fetched = FetchBlock(p, kBlockRows);
-        else if (fresh && p + 1 == cacheFirst_) {
-            const size_t first = p + 1 >= kBlockRows ? p + 1 - kBlockRows : 0;
+        if (onward && p == end) {
+            fetched = FetchBlock(p, blockRows_);
+        } else if (onward) {
+            const size_t first = p + 1 >= blockRows_ ? p + 1 - blockRows_ : 0;
             fetched = FetchBlock(first, p + 1 - first);
         } else {
             fetched = FetchBlock(p, 1);

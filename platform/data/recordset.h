@@ -3,10 +3,12 @@
 //
 // Opened on a table, the recordset keeps only the table's row ids, in row-id
 // order, and reads a row by its id when a field is read: a move costs an
-// index step, and sequential reads fetch rows in blocks of kBlockRows with
-// one range query. A bookmark is the row's id, so it stays valid across moves
-// and across the deletion of other rows. Changes are written when made:
-// Update inserts or updates the row with bound values, Delete deletes it.
+// index step, and reading on row after row fetches blocks with one range
+// query each, the first of kBlockRows rows, each next one twice the last up
+// to kMaxBlockRows. A bookmark is the row's id, so it stays valid across
+// moves and across the deletion of other rows. Changes are written when
+// made: Update inserts or updates the row with bound values, Delete deletes
+// it.
 // Opened on a query, the recordset holds the query's rows in memory, its
 // bookmarks are their ordinals, and it cannot be changed (3251).
 //
@@ -61,6 +63,7 @@ struct Column {
 class Recordset {
   public:
     static constexpr size_t kBlockRows = 64;
+    static constexpr size_t kMaxBlockRows = 4096;
 
     Recordset() = default;
     Recordset(const Recordset&) = delete;
@@ -150,6 +153,7 @@ class Recordset {
     size_t cacheFirst_ = 0;
     std::vector<std::vector<Value>> cache_;
     uint64_t cacheChanges_ = 0;
+    size_t blockRows_ = kBlockRows;  // the size of the next block read onward
     uint64_t seenRollbacks_ = 0;
 
     Statement selectOne_;
