@@ -159,9 +159,13 @@ SIZE Control::MeasureText(std::u16string_view text, unsigned format, int maxWidt
     return SIZE{r.Width(), r.Height()};
 }
 
+void Control::Ink(HDC dc) const {
+    SetTextColor(dc, PaintColor(foreColor_));
+}
+
 void Control::BeginPaint(HDC dc, int width, int height, bool fill) {
     SelectObject(dc, FontHandle());
-    SetTextColor(dc, PaintColor(foreColor_));
+    Ink(dc);
     SetBkMode(dc, TRANSPARENT);
     if (!fill) return;
     HBRUSH brush = CreateSolidBrush(PaintColor(backColor_));
