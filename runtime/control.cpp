@@ -98,7 +98,7 @@ void Control::SetTabIndex(int16_t index) {
     form_.MoveTabIndex(this, index);
 }
 
-Status Control::SetFocus() {
+host::Status Control::SetFocus() {
     return form_.SetFocusTo(this);
 }
 

@@ -114,7 +114,7 @@ class Control {
     bool CanFocus() const { return Focusable() && EffectivelyEnabled() && EffectivelyVisible(); }
     // Gives the control the focus. Error 5 "Invalid procedure call or
     // argument" when it is disabled, invisible or cannot take the focus.
-    platform::Status SetFocus();
+    host::Status SetFocus();
     bool HasFocus() const;
 
     platform::OLE_COLOR BackColor() const { return backColor_; }

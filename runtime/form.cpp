@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "host/control.h"
+#include "host/errors.h"
 #include "platform/gfx/png.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
-#include "runtime/errors.h"
 #include "runtime/extender.h"
 #include "runtime/screen.h"
 
@@ -127,15 +127,15 @@ void Form::SetFont(host::ComPtr<runtime::Font> font) {
     Invalidate();
 }
 
-Status Form::CheckNewName(std::u16string_view name, int16_t index, Control* container) const {
-    if (name.empty() || index < -1) return RunTimeError(kInvalidCall);
+host::Status Form::CheckNewName(std::u16string_view name, int16_t index, Control* container) const {
+    if (name.empty() || index < -1) return host::RuntimeError(host::kErrInvalidCall);
     if (container && (&container->Parent() != this || !container->IsContainer())) {
-        return RunTimeError(kInvalidCall);
+        return host::RuntimeError(host::kErrInvalidCall);
     }
     for (const auto& c : controls_) {
         if (!EqualsNoCase(c->Name(), name)) continue;
-        if (c->Index() == index) return RunTimeError(kAlreadyLoaded);
-        if ((c->Index() < 0) != (index < 0)) return RunTimeError(kInvalidCall);
+        if (c->Index() == index) return host::RuntimeError(host::kErrAlreadyLoaded);
+        if ((c->Index() < 0) != (index < 0)) return host::RuntimeError(host::kErrInvalidCall);
     }
     return {};
 }
@@ -149,12 +149,12 @@ void Form::Adopt(std::unique_ptr<Control> control, Control* container) {
     Invalidate();
 }
 
-Status Form::Remove(std::u16string_view name, int16_t index) {
-    if (index < 0) return RunTimeError(kInvalidCall);
+host::Status Form::Remove(std::u16string_view name, int16_t index) {
+    if (index < 0) return host::RuntimeError(host::kErrInvalidCall);
     Control* target = Find(name, index);
-    if (!target) return RunTimeError(kNoArrayElement);
+    if (!target) return host::RuntimeError(host::kErrNoArrayElement);
     for (const auto& c : controls_) {
-        if (c->Container() == target) return RunTimeError(kInvalidCall);
+        if (c->Container() == target) return host::RuntimeError(host::kErrInvalidCall);
     }
     if (active_ == target) {
         Control* next = NextInTabOrder(target, false);
@@ -246,9 +246,9 @@ bool Form::Unload() {
     return true;
 }
 
-Status Form::SetFocusTo(Control* control) {
+host::Status Form::SetFocusTo(Control* control) {
     if (control && (&control->Parent() != this || !control->CanFocus())) {
-        return RunTimeError(kInvalidCall);
+        return host::RuntimeError(host::kErrInvalidCall);
     }
     if (control == active_) return {};
     Control* old = std::exchange(active_, control);
@@ -577,7 +577,7 @@ void Form::PaintOutsideRegion() {
     DeleteObject(region);
 }
 
-Status Form::SaveAsPng(const std::string& path) {
+platform::Status Form::SaveAsPng(const std::string& path) {
     HBITMAP picture = Picture();
     if (!picture) return Error{7, "Out of memory"};
     return SavePng(picture, path);

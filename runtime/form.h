@@ -95,8 +95,7 @@ class Form {
     // Error 360 "Object already loaded" when that name and index exist,
     // error 5 when a single control and an array would share the name.
     template <class T>
-    platform::Result<T*> Add(std::u16string name, int16_t index = -1,
-                             Control* container = nullptr) {
+    host::Result<T*> Add(std::u16string name, int16_t index = -1, Control* container = nullptr) {
         auto check = CheckNewName(name, index, container);
         if (!check) return check.error();
         auto control = std::make_unique<T>(*this, std::move(name), index);
@@ -107,7 +106,7 @@ class Form {
     // Removes a control of an array (error 5 for a single control or one in
     // use as a container; error 340 "Control array element 'n' doesn't exist"
     // when there is none).
-    platform::Status Remove(std::u16string_view name, int16_t index);
+    host::Status Remove(std::u16string_view name, int16_t index);
     // The controls in the order they were added.
     std::vector<Control*> Controls() const;
     // A single control, or one element of an array; null when absent.
@@ -136,7 +135,7 @@ class Form {
     Control* ActiveControl() const { return active_; }
     // Moves the focus (raising LostFocus and GotFocus); error 5 when the
     // control cannot take it.
-    platform::Status SetFocusTo(Control* control);
+    host::Status SetFocusTo(Control* control);
     // The next (or previous) control that takes the focus by Tab.
     Control* NextInTabOrder(Control* from, bool backwards) const;
 
@@ -188,8 +187,7 @@ class Form {
 
   private:
     friend class Control;
-    platform::Status CheckNewName(std::u16string_view name, int16_t index,
-                                  Control* container) const;
+    host::Status CheckNewName(std::u16string_view name, int16_t index, Control* container) const;
     void Adopt(std::unique_ptr<Control> control, Control* container);
     void MoveTabIndex(Control* control, int16_t index);
     void PaintOutsideRegion();

@@ -1,8 +1,8 @@
 // The check box.
 #include "runtime/controls/check_box.h"
 
+#include "host/errors.h"
 #include "runtime/classic.h"
-#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -11,8 +11,8 @@ using namespace platform;
 CheckBox::CheckBox(Form& form, std::u16string name, int16_t index)
     : CaptionedButton(form, std::move(name), index) {}
 
-Status CheckBox::SetValue(int16_t value) {
-    if (value < 0 || value > 2) return RunTimeError(kInvalidValue);
+host::Status CheckBox::SetValue(int16_t value) {
+    if (value < 0 || value > 2) return host::RuntimeError(host::kErrInvalidPropertyValue);
     if (value == value_) return {};
     value_ = value;
     Refresh();

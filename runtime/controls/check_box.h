@@ -17,7 +17,7 @@ class CheckBox : public CaptionedButton {
     const char* TypeName() const override { return "CheckBox"; }
     int16_t Value() const { return value_; }  // 0 unchecked, 1 checked, 2 grayed
     // A change raises Click; error 380 "Invalid property value" outside 0 to 2.
-    platform::Status SetValue(int16_t value);
+    host::Status SetValue(int16_t value);
     int16_t Alignment() const { return alignment_; }  // 0 box left, 1 box right
     void SetAlignment(int16_t alignment);
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "host/errors.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
-#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -18,13 +18,13 @@ void ComboBox::SetStyle(int16_t style) {
     Assign(style_, std::clamp<int16_t>(style, 0, 2));
 }
 
-Status ComboBox::SetText(std::u16string text) {
+host::Status ComboBox::SetText(std::u16string text) {
     if (style_ == 2) {
         int32_t found = -1;
         for (int32_t i = 0; i < ListCount() && found < 0; ++i) {
             if (EqualsNoCase(items_[size_t(i)], text)) found = i;
         }
-        if (found < 0) return RunTimeError(kTextReadOnly);
+        if (found < 0) return host::RuntimeError(host::kErrTextReadOnly);
         return SetListIndex(found);
     }
     if (text == text_) return {};

@@ -21,7 +21,7 @@ class ComboBox : public ListControl {
     const std::u16string& Text() const { return text_; }
     // Raises Change. A drop-down list only takes the text of an item (error
     // 383 "'Text' property is read-only" otherwise) and selects it.
-    platform::Status SetText(std::u16string text);
+    host::Status SetText(std::u16string text);
 
     void Paint(platform::HDC dc, int width, int height) override;
     // A click opens the list; Click is raised only when an item is chosen.

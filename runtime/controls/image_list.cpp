@@ -1,8 +1,8 @@
 // The image list control.
 #include "runtime/controls/image_list.h"
 
+#include "host/errors.h"
 #include "platform/text.h"
-#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -44,12 +44,11 @@ const host::InterfaceInfo& ListImages::Interface() {
 host::Result<ListImage*> ListImages::Add(int32_t index, std::u16string key,
                                          host::ComPtr<runtime::Picture> picture) {
     if (index == 0) index = Count() + 1;
-    if (index < 1 || index > Count() + 1)
-        return host::RuntimeError(kIndexOutOfBounds, u"Index out of bounds");
+    if (index < 1 || index > Count() + 1) return host::RuntimeError(host::kErrIndexOutOfBounds);
     if (!key.empty()) {
         for (const auto& item : items_) {
             if (EqualsNoCase(item->key_, key)) {
-                return host::RuntimeError(kKeyNotUnique, u"Key is not unique in collection");
+                return host::RuntimeError(host::kErrKeyNotUnique);
             }
         }
     }
@@ -61,8 +60,7 @@ host::Result<ListImage*> ListImages::Add(int32_t index, std::u16string key,
 }
 
 host::Result<ListImage*> ListImages::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return host::RuntimeError(kIndexOutOfBounds, u"Index out of bounds");
+    if (index < 1 || index > Count()) return host::RuntimeError(host::kErrIndexOutOfBounds);
     return items_[size_t(index - 1)].get();
 }
 
@@ -70,7 +68,7 @@ host::Result<ListImage*> ListImages::Item(std::u16string_view key) const {
     for (const auto& item : items_) {
         if (EqualsNoCase(item->key_, key)) return item.get();
     }
-    return host::RuntimeError(kElementNotFound, u"Element not found");
+    return host::RuntimeError(host::kErrElementNotFound);
 }
 
 host::Result<ListImage*> ListImages::Find(const host::Variant& index) const {
@@ -82,8 +80,7 @@ host::Result<ListImage*> ListImages::Find(const host::Variant& index) const {
 }
 
 host::Status ListImages::Remove(int32_t index) {
-    if (index < 1 || index > Count())
-        return host::RuntimeError(kIndexOutOfBounds, u"Index out of bounds");
+    if (index < 1 || index > Count()) return host::RuntimeError(host::kErrIndexOutOfBounds);
     items_.erase(items_.begin() + (index - 1));
     Renumber();
     return {};

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "host/errors.h"
 #include "runtime/classic.h"
-#include "runtime/errors.h"
 #include "runtime/screen.h"
 
 namespace runtime {
@@ -32,8 +32,9 @@ void ListBox::SelectionChanged() {
     if (listIndex_ >= topIndex_ + rows) topIndex_ = listIndex_ - rows + 1;
 }
 
-Status ListBox::ClickItem(int32_t index) {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidValue);
+host::Status ListBox::ClickItem(int32_t index) {
+    if (index < 0 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyValue);
     if (index == listIndex_) {
         Raise(events.Click);
         return {};

@@ -20,7 +20,7 @@ class ListBox : public ListControl {
     // Items that fit in the box at once.
     int32_t VisibleRows();
     // A click on the item at `index` (selects it, then raises Click).
-    platform::Status ClickItem(int32_t index);
+    host::Status ClickItem(int32_t index);
 
     void Paint(platform::HDC dc, int width, int height) override;
     bool OnKey(int16_t keyCode, int16_t shift) override;

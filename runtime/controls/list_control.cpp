@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "host/errors.h"
 #include "platform/text.h"
-#include "runtime/errors.h"
 
 namespace runtime {
 
@@ -32,9 +32,9 @@ ListControl::ListControl(Form& form, std::u16string name, int16_t index)
     SetForeColor(vbWindowText);
 }
 
-Status ListControl::AddItem(std::u16string item, int32_t index) {
+host::Status ListControl::AddItem(std::u16string item, int32_t index) {
     int32_t count = ListCount();
-    if (index < -1 || index > count) return RunTimeError(kInvalidCall);
+    if (index < -1 || index > count) return host::RuntimeError(host::kErrInvalidCall);
     if (index == -1) {
         index = count;
         if (sorted_) {
@@ -50,8 +50,8 @@ Status ListControl::AddItem(std::u16string item, int32_t index) {
     return {};
 }
 
-Status ListControl::RemoveItem(int32_t index) {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidCall);
+host::Status ListControl::RemoveItem(int32_t index) {
+    if (index < 0 || index >= ListCount()) return host::RuntimeError(host::kErrInvalidCall);
     items_.erase(items_.begin() + index);
     data_.erase(data_.begin() + index);
     if (listIndex_ == index) {
@@ -76,31 +76,36 @@ void ListControl::Clear() {
     Refresh();
 }
 
-Result<std::u16string> ListControl::List(int32_t index) const {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidArrayIndex);
+host::Result<std::u16string> ListControl::List(int32_t index) const {
+    if (index < 0 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyArrayIndex);
     return items_[size_t(index)];
 }
 
-Status ListControl::SetList(int32_t index, std::u16string text) {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidArrayIndex);
+host::Status ListControl::SetList(int32_t index, std::u16string text) {
+    if (index < 0 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyArrayIndex);
     items_[size_t(index)] = std::move(text);
     Refresh();
     return {};
 }
 
-Result<int32_t> ListControl::ItemData(int32_t index) const {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidArrayIndex);
+host::Result<int32_t> ListControl::ItemData(int32_t index) const {
+    if (index < 0 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyArrayIndex);
     return data_[size_t(index)];
 }
 
-Status ListControl::SetItemData(int32_t index, int32_t data) {
-    if (index < 0 || index >= ListCount()) return RunTimeError(kInvalidArrayIndex);
+host::Status ListControl::SetItemData(int32_t index, int32_t data) {
+    if (index < 0 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyArrayIndex);
     data_[size_t(index)] = data;
     return {};
 }
 
-Status ListControl::SetListIndex(int32_t index) {
-    if (index < -1 || index >= ListCount()) return RunTimeError(kInvalidValue);
+host::Status ListControl::SetListIndex(int32_t index) {
+    if (index < -1 || index >= ListCount())
+        return host::RuntimeError(host::kErrInvalidPropertyValue);
     if (index == listIndex_) return {};
     listIndex_ = index;
     SelectionChanged();

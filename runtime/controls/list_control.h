@@ -19,21 +19,21 @@ class ListControl : public Control {
     int32_t ListCount() const { return int32_t(items_.size()); }
     // Adds at the end, at `index` (0 to ListCount), or in sorted place when
     // Sorted. Error 5 for an index outside that range.
-    platform::Status AddItem(std::u16string item, int32_t index = -1);
-    platform::Status RemoveItem(int32_t index);
+    host::Status AddItem(std::u16string item, int32_t index = -1);
+    host::Status RemoveItem(int32_t index);
     void Clear();
     // Item text; error 381 "Invalid property array index" outside the list.
-    platform::Result<std::u16string> List(int32_t index) const;
-    platform::Status SetList(int32_t index, std::u16string text);
-    platform::Result<int32_t> ItemData(int32_t index) const;
-    platform::Status SetItemData(int32_t index, int32_t data);
+    host::Result<std::u16string> List(int32_t index) const;
+    host::Status SetList(int32_t index, std::u16string text);
+    host::Result<int32_t> ItemData(int32_t index) const;
+    host::Status SetItemData(int32_t index, int32_t data);
     int32_t NewIndex() const { return newIndex_; }
     bool Sorted() const { return sorted_; }
     void SetSorted(bool value) { sorted_ = value; }
     int32_t ListIndex() const { return listIndex_; }
     // -1 clears the selection; a change raises Click. Error 380 "Invalid
     // property value" outside -1 to ListCount - 1.
-    platform::Status SetListIndex(int32_t index);
+    host::Status SetListIndex(int32_t index);
     // The first item, at or after `start` + 1 and wrapping around, whose text
     // begins with `prefix` (compared without regard to case); -1 when none.
     // An empty prefix finds no item. start -1 searches from the top.

@@ -1,7 +1,7 @@
 // The timer control.
 #include "runtime/controls/timer.h"
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/form.h"
 
 namespace runtime {
@@ -13,8 +13,8 @@ Timer::Timer(Form& form, std::u16string name, int16_t index)
     SetTabStop(false);
 }
 
-Status Timer::SetInterval(int32_t ms) {
-    if (ms < 0 || ms > 65535) return RunTimeError(kInvalidValue);
+host::Status Timer::SetInterval(int32_t ms) {
+    if (ms < 0 || ms > 65535) return host::RuntimeError(host::kErrInvalidPropertyValue);
     interval_ = ms;
     Arm();
     return {};

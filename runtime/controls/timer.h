@@ -20,7 +20,7 @@ class Timer : public Control {
     const char* TypeName() const override { return "Timer"; }
     int32_t Interval() const { return interval_; }
     // Error 380 "Invalid property value" outside 0 to 65535.
-    platform::Status SetInterval(int32_t ms);
+    host::Status SetInterval(int32_t ms);
     bool Running() const { return Enabled() && interval_ > 0; }
     std::function<void()> TimerEvent;
     // One tick: raises Timer when the timer runs. The form's window calls it

@@ -3,11 +3,11 @@
 // pictures of whole forms.
 #include <gtest/gtest.h>
 
+#include "host/errors.h"
 #include "platform/atomic_file.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/window.h"
-#include "runtime/errors.h"
 #include "runtime/screen.h"
 #include "runtime/tests/golden.h"
 #include "runtime/tests/sample_forms.h"
@@ -60,19 +60,20 @@ TEST(FormTest, ControlArraysAndTheCollection) {
     ASSERT_TRUE(first.ok());
     ASSERT_TRUE(f.Add<CommandButton>(u"Command1", 2).ok());
     ASSERT_TRUE(f.Add<Label>(u"Label1").ok());
-    EXPECT_EQ(f.Add<CommandButton>(u"command1", 0).error().code, kAlreadyLoaded);
-    EXPECT_EQ(f.Add<CommandButton>(u"Command1").error().code, kInvalidCall)
+    EXPECT_EQ(f.Add<CommandButton>(u"command1", 0).error().number, host::kErrAlreadyLoaded);
+    EXPECT_EQ(f.Add<CommandButton>(u"Command1").error().number, host::kErrInvalidCall)
         << "a single control cannot share an array's name";
-    EXPECT_EQ(f.Add<Label>(u"Label1", 0).error().code, kInvalidCall);
+    EXPECT_EQ(f.Add<Label>(u"Label1", 0).error().number, host::kErrInvalidCall);
     Label* label = f.Get<Label>(u"Label1");
-    EXPECT_EQ(f.Add<Label>(u"Inner", -1, label).error().code, kInvalidCall) << "not a container";
+    EXPECT_EQ(f.Add<Label>(u"Inner", -1, label).error().number, host::kErrInvalidCall)
+        << "not a container";
     auto array = f.Array(u"Command1");
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[1]->Index(), 2);
     EXPECT_EQ(f.Controls().size(), 3u);
     EXPECT_EQ(f.Find(u"Command1", 1), nullptr);
-    EXPECT_EQ(f.Remove(u"Command1", 1).error().code, kNoArrayElement);
-    EXPECT_EQ(f.Remove(u"Label1", -1).error().code, kInvalidCall);
+    EXPECT_EQ(f.Remove(u"Command1", 1).error().number, host::kErrNoArrayElement);
+    EXPECT_EQ(f.Remove(u"Label1", -1).error().number, host::kErrInvalidCall);
     ASSERT_TRUE(f.Remove(u"Command1", 0).ok());
     EXPECT_EQ(f.Controls().size(), 2u);
     EXPECT_EQ(f.Find(u"Command1", 2)->TabIndex(), 0) << "tab order closes up";
@@ -115,8 +116,8 @@ TEST_F(FocusTest, TabWalksTheTabOrderOverControlsThatTakeTheFocus) {
 }
 
 TEST_F(FocusTest, SetFocusRefusesControlsThatCannotTakeIt) {
-    EXPECT_EQ(off_->SetFocus().error().code, kInvalidCall);
-    EXPECT_EQ(label_->SetFocus().error().code, kInvalidCall);
+    EXPECT_EQ(off_->SetFocus().error().number, host::kErrInvalidCall);
+    EXPECT_EQ(label_->SetFocus().error().number, host::kErrInvalidCall);
     text_->SetVisible(false);
     EXPECT_NE(f_.ActiveControl(), text_) << "hiding the focused control moves the focus";
     EXPECT_FALSE(text_->SetFocus().ok());

@@ -1,7 +1,7 @@
 // The check box: clicks and Space toggle it; values outside 0 to 2 fail.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/tests/sample_forms.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(CheckBoxTest, ClicksAndSpaceToggle) {
     EXPECT_EQ(check.Value(), 1);
     f.PressKey(vbKeySpace);
     EXPECT_EQ(check.Value(), 0);
-    EXPECT_EQ(check.SetValue(3).error().code, kInvalidValue);
+    EXPECT_EQ(check.SetValue(3).error().number, host::kErrInvalidPropertyValue);
 }
 
 }  // namespace

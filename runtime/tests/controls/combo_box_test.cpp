@@ -1,7 +1,7 @@
 // The combo box: the search by prefix and what a drop-down list takes.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/tests/sample_forms.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(ComboBoxTest, DropDownListTakesOnlyItsItems) {
     combo.SetStyle(2);
     for (const char16_t* s : {u"0 - Solid", u"1 - Small Segmented"})
         ASSERT_TRUE(combo.AddItem(s).ok());
-    EXPECT_EQ(combo.SetText(u"nothing").error().code, kTextReadOnly);
+    EXPECT_EQ(combo.SetText(u"nothing").error().number, host::kErrTextReadOnly);
     ASSERT_TRUE(combo.SetText(u"1 - small segmented").ok());
     EXPECT_EQ(combo.ListIndex(), 1);
     ASSERT_TRUE(combo.SetListIndex(-1).ok());

@@ -2,7 +2,7 @@
 // automation clients read it.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/tests/sample_forms.h"
 
 namespace {
@@ -18,9 +18,9 @@ TEST(ImageListTest, PicturesByPositionAndKeyAlsoByAutomation) {
     ASSERT_TRUE(list.Add(0, u"a", picture).ok());
     ASSERT_TRUE(list.Add(1, u"b", SamplePicture(4, 4)).ok());
     EXPECT_EQ((*list.Item(u"a"))->Index(), 2);
-    EXPECT_EQ(list.Add(0, u"A", picture).error().number, kKeyNotUnique);
-    EXPECT_EQ(list.Item(3).error().number, kIndexOutOfBounds);
-    EXPECT_EQ(list.Item(u"z").error().number, kElementNotFound);
+    EXPECT_EQ(list.Add(0, u"A", picture).error().number, host::kErrKeyNotUnique);
+    EXPECT_EQ(list.Item(3).error().number, host::kErrIndexOutOfBounds);
+    EXPECT_EQ(list.Item(u"z").error().number, host::kErrElementNotFound);
     // The collection by automation, as a component reads it.
     EXPECT_EQ(host::GetProperty(&list, u"Count")->I4(), 2);
     auto second = host::GetProperty(&list, u"Item", {host::Variant(int32_t(2))});

@@ -1,7 +1,7 @@
 // The list box: items, selection, TopIndex, sorting and clicks.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/tests/sample_forms.h"
 
 namespace {
@@ -19,9 +19,9 @@ TEST(ListBoxTest, ItemsSelectionTopIndexAndClick) {
         ASSERT_TRUE(list.AddItem(u"Item " + std::u16string(1, u'0' + i)).ok());
     EXPECT_EQ(list.ListCount(), 10);
     EXPECT_EQ(list.VisibleRows(), 6);
-    EXPECT_EQ(list.AddItem(u"x", 12).error().code, kInvalidCall);
-    EXPECT_EQ(list.List(10).error().code, kInvalidArrayIndex);
-    EXPECT_EQ(list.SetListIndex(10).error().code, kInvalidValue);
+    EXPECT_EQ(list.AddItem(u"x", 12).error().number, host::kErrInvalidCall);
+    EXPECT_EQ(list.List(10).error().number, host::kErrInvalidPropertyArrayIndex);
+    EXPECT_EQ(list.SetListIndex(10).error().number, host::kErrInvalidPropertyValue);
     ASSERT_TRUE(list.SetListIndex(8).ok());
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list.TopIndex(), 3) << "the selection is scrolled into view";

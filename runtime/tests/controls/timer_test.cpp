@@ -2,7 +2,7 @@
 // tested with the form's window).
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "host/errors.h"
 #include "runtime/tests/sample_forms.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST(TimerTest, TicksOnlyWhileEnabledWithAnInterval) {
     timer.TimerEvent = [&] { ++ticks; };
     timer.Tick();
     EXPECT_EQ(ticks, 0) << "an interval of 0 does not tick";
-    EXPECT_EQ(timer.SetInterval(70000).error().code, kInvalidValue);
+    EXPECT_EQ(timer.SetInterval(70000).error().number, host::kErrInvalidPropertyValue);
     ASSERT_TRUE(timer.SetInterval(500).ok());
     timer.Tick();
     timer.SetEnabled(false);
