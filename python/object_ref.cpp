@@ -7,6 +7,7 @@
 #include <set>
 
 #include "convert.h"
+#include "host/interface_builder.h"
 #include "platform/text.h"
 #include "platform/thread_internal.h"
 
