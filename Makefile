@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench test-sanitize fuzz format check-format clean
+.PHONY: all deps build run test bench test-sanitize fuzz format check-format check-boundaries clean
 
 all: build
 
@@ -65,6 +65,10 @@ format: deps
 
 check-format: deps
 	@scripts/check-format.sh
+
+# The include boundaries (scripts/check-boundaries.sh), run by CI.
+check-boundaries:
+	@scripts/check-boundaries.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "adodb/field_values.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "platform/data/recordset.h"
 #include "platform/text.h"

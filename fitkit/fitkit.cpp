@@ -5,6 +5,7 @@
 // and registers the library.
 #include "fitkit/resizable_controls.h"
 #include "fitkit/track_size.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 
 namespace fitkit {

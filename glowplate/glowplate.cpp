@@ -11,6 +11,7 @@
 #include "glowplate/segments.h"
 #include "host/control.h"
 #include "host/control_state.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "host/stream_persist.h"
 #include "platform/window.h"

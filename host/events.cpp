@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/interface_builder.h"
 #include "platform/text.h"
 
 namespace host {

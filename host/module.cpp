@@ -6,17 +6,6 @@
 
 namespace host {
 
-ObjectRoot::~ObjectRoot() {
-    if (module_) module_->Unlock();
-}
-
-void ObjectRoot::AttachModule(Module* module) {
-    if (module_ == module) return;
-    if (module_) module_->Unlock();
-    module_ = module;
-    if (module_) module_->Lock();
-}
-
 namespace {
 
 // The class object of one class; it keeps the module locked while it lives.

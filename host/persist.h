@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 #include "host/variant.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
-#include "platform/thread_internal.h"
+#include "platform/internal/threads.h"
 
 namespace platform {
 

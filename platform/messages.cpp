@@ -36,9 +36,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/internal/messages.h"
+#include "platform/internal/threads.h"
 #include "platform/last_error.h"
-#include "platform/message_internal.h"
-#include "platform/thread_internal.h"
 #include "platform/threads.h"
 
 namespace platform {
@@ -643,7 +643,7 @@ void SetMessageClock(std::function<uint64_t()> nowMs) {
 void NotifyClockAdvanced() {
     std::vector<std::shared_ptr<detail::MessageQueue>> queues;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::shared_lock lock(detail::Queues().mutex);
         for (auto& [id, queue] : detail::Queues().queues) queues.push_back(queue);
     }

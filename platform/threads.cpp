@@ -32,8 +32,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/internal/threads.h"
 #include "platform/last_error.h"
-#include "platform/thread_internal.h"
 
 namespace platform {
 
@@ -184,7 +184,7 @@ void* ThreadMain(void* p) {
     // signals that suspend, resume and end it.
     detail::UnblockThreadControlSignals();
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(t->control);
         t->tid = static_cast<pid_t>(syscall(SYS_gettid));
         if (t->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(t);
@@ -204,7 +204,7 @@ void* ThreadMain(void* p) {
     // A thread that has ended has no queue: posting to it fails at once.
     detail::ReleaseCurrentQueue();
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(t->control);
         std::lock_guard waitLock(g_waitMutex);
         t->finished = true;
@@ -217,8 +217,6 @@ void* ThreadMain(void* p) {
 }
 
 }  // namespace
-
-namespace detail {
 
 NoSuspendScope::NoSuspendScope() {
     t_depth = t_depth + 1;
@@ -239,6 +237,8 @@ NoSuspendScope::~NoSuspendScope() {
         pthread_kill(pthread_self(), SuspendSignal());
     }
 }
+
+namespace detail {
 
 void UnblockThreadControlSignals() {
     sigset_t own;
@@ -314,7 +314,7 @@ HANDLE CreateThread(ThreadStartRoutine routine, void* argument, uint32_t flags,
     int failed;
     {
         // The new thread may finish and look at `control` at once.
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(t->control);
         failed = pthread_create(&t->pthread, &attributes, ThreadMain, t);
     }
@@ -347,7 +347,7 @@ uint32_t SuspendThread(HANDLE thread) {
     if (t == nullptr) return 0xFFFFFFFF;
     uint32_t before;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(t->control);
         if (t->finished) return 0xFFFFFFFF;
         before = t->suspendCount.fetch_add(1);
@@ -360,7 +360,7 @@ uint32_t SuspendThread(HANDLE thread) {
 uint32_t ResumeThread(HANDLE thread) {
     ThreadObject* t = FromHandle(thread);
     if (t == nullptr) return 0xFFFFFFFF;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(t->control);
     uint32_t before = t->suspendCount.load();
     if (before == 0) return 0;
@@ -381,7 +381,7 @@ bool SetThreadPriority(HANDLE thread, int priority) {
     }
     ThreadObject* t = FromHandle(thread);
     if (t == nullptr) return false;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(t->control);
     t->priority = priority;
     ApplyPriority(t);
@@ -391,7 +391,7 @@ bool SetThreadPriority(HANDLE thread, int priority) {
 int GetThreadPriority(HANDLE thread) {
     ThreadObject* t = FromHandle(thread);
     if (t == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(t->control);
     return t->priority;
 }
@@ -400,7 +400,7 @@ bool TerminateThread(HANDLE thread, uint32_t exitCode) {
     ThreadObject* t = FromHandle(thread);
     if (t == nullptr) return false;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(t->control);
         if (t->finished || t->terminateRequested) return true;
         t->terminateRequested.store(true);

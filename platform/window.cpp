@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/internal/messages.h"
+#include "platform/internal/threads.h"
 #include "platform/last_error.h"
-#include "platform/message_internal.h"
 #include "platform/text.h"
-#include "platform/thread_internal.h"
 #include "platform/threads.h"
 
 namespace platform {
@@ -79,7 +79,7 @@ uint16_t RegisterClassCommon(std::u16string name, WNDPROC proc, HMODULE instance
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     if (FindClass(name, instance, true)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -97,7 +97,7 @@ uint16_t RegisterClassCommon(std::u16string name, WNDPROC proc, HMODULE instance
 }
 
 bool UnregisterClassCommon(std::u16string_view name, HMODULE instance) {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     auto it = std::find_if(g_classes.begin(), g_classes.end(), [&](auto& c) {
         return c->instance == instance && EqualsNoCase(c->name, name);
@@ -125,7 +125,7 @@ HWND CreateWindowCommon(uint32_t exStyle, std::u16string_view className, std::u1
     auto window = std::make_shared<Window>();
     HWND handle;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_mutex);
         window->windowClass = FindClass(className, instance, false);
         if (!window->windowClass) {
@@ -141,7 +141,7 @@ HWND CreateWindowCommon(uint32_t exStyle, std::u16string_view className, std::u1
     window->queue = detail::CurrentQueue();
     CREATESTRUCT create;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_mutex);
         if (parent != nullptr && Find(parent) == nullptr) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -174,7 +174,7 @@ HWND CreateWindowCommon(uint32_t exStyle, std::u16string_view className, std::u1
 // Reads one field of a window under g_mutex; `fallback` for a bad window.
 template <class T, class F>
 T ReadWindow(HWND handle, T fallback, F read) {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     Window* w = Find(handle);
     if (w == nullptr) {
@@ -193,7 +193,7 @@ LRESULT DefWindowProcCommon(HWND window, uint32_t message, WPARAM wParam, LPARAM
             if (lParam != 0)
                 text = unicode ? std::u16string(reinterpret_cast<const char16_t*>(lParam))
                                : AnsiToUtf16(reinterpret_cast<const char*>(lParam));
-            detail::NoSuspendScope scope;
+            NoSuspendScope scope;
             std::lock_guard lock(g_mutex);
             Window* w = Find(window);
             if (w == nullptr) return 0;
@@ -308,7 +308,7 @@ HWND CreateWindowExW(uint32_t exStyle, const char16_t* className, const char16_t
 bool DestroyWindow(HWND window) {
     WNDPROC proc;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_mutex);
         Window* w = Find(window);
         if (w == nullptr) {
@@ -331,7 +331,7 @@ bool DestroyWindow(HWND window) {
     if (proc != nullptr) proc(window, WM_NCDESTROY, 0, 0);
     std::shared_ptr<Window> gone;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_mutex);
         auto it = g_windows.find(window);
         if (it == g_windows.end()) return true;
@@ -347,7 +347,7 @@ bool DestroyWindow(HWND window) {
 }
 
 bool IsWindow(HWND window) {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     return Find(window) != nullptr;
 }
@@ -473,7 +473,7 @@ bool IsWindowEnabled(HWND window) {
 HWND SetFocus(HWND window) {
     HWND before;
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_mutex);
         if (window != nullptr && Find(window) == nullptr) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -489,13 +489,13 @@ HWND SetFocus(HWND window) {
 }
 
 HWND GetFocus() {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     return g_focus;
 }
 
 bool SetForegroundWindow(HWND window) {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     Window* w = Find(window);
     if (w == nullptr) return false;
@@ -508,7 +508,7 @@ bool SetForegroundWindow(HWND window) {
 }
 
 HWND GetForegroundWindow() {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_mutex);
     return g_foreground;
 }

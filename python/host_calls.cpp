@@ -11,7 +11,7 @@
 #include "object_ref.h"
 #include "platform/addr_of.h"
 #include "platform/messages.h"
-#include "platform/thread_internal.h"
+#include "platform/no_suspend.h"
 
 namespace automation {
 
@@ -41,7 +41,7 @@ struct HeldCallable {
 
 int32_t CallHeld(const HeldCallable& held, int32_t argument) {
     // No suspension or termination while the interpreter lock may be held.
-    platform::detail::NoSuspendScope noSuspend;
+    platform::NoSuspendScope noSuspend;
     if (!Py_IsInitialized() || _Py_IsFinalizing())
         throw HostFunctionFault("the Python interpreter has ended");
     std::optional<std::string> failure;

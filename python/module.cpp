@@ -97,24 +97,12 @@ py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py
             values[i] = ToVariant(arg, type);
         }
     }
-    // Named arguments first, then the positional ones last first.
-    const size_t positional = count - namedIds.size();
-    std::vector<Variant> rgvarg(values.begin() + positional, values.end());
-    for (size_t i = positional; i-- > 0;) rgvarg.push_back(values[i]);
-    std::vector<DISPID> named(namedIds);
-    DISPPARAMS dp{rgvarg.data(), named.data(), static_cast<uint32_t>(rgvarg.size()),
-                  static_cast<uint32_t>(named.size())};
-    Variant result;
-    EXCEPINFO exception;
-    uint32_t argError = 0;
-    HRESULT hr = WithoutLock([&] {
-        return ref.Object()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, &result,
-                                    &exception, &argError);
-    });
-    if (Failed(hr)) ThrowAutomationError(ErrorFromInvoke(hr, exception));
+    Result<Variant> result = WithoutLock(
+        [&] { return host::InvokeNamed(ref.Object().get(), id, flags, values, namedIds); });
+    if (!result) ThrowAutomationError(result.error());
     py::tuple outs(byRef.size());
     for (size_t i = 0; i < byRef.size(); ++i) outs[i] = FromVariant(byRef[i]);
-    return py::make_tuple(FromVariant(result), outs);
+    return py::make_tuple(FromVariant(*result), outs);
 }
 
 std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::string>& names) {

@@ -7,8 +7,9 @@
 #include <set>
 
 #include "convert.h"
+#include "host/interface_builder.h"
+#include "platform/no_suspend.h"
 #include "platform/text.h"
-#include "platform/thread_internal.h"
 
 namespace automation {
 
@@ -183,7 +184,7 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
     {
         // A worker raising the event cannot be suspended or terminated while
         // it may hold the interpreter lock.
-        platform::detail::NoSuspendScope noSuspend;
+        platform::NoSuspendScope noSuspend;
         CallbackScope callback;
         py::gil_scoped_acquire gil;
         try {

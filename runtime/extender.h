@@ -12,7 +12,7 @@
 // Threads: the user-interface thread, as the control.
 #pragma once
 
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 
 namespace runtime {
 

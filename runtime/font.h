@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 #include "host/persist.h"
 #include "platform/gfx/gdi.h"
 #include "platform/result.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 
 namespace runtime {
 

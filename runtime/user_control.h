@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "host/control_state.h"
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 #include "host/persist.h"
 #include "runtime/form.h"
 #include "runtime/hosted.h"

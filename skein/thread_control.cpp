@@ -10,6 +10,7 @@
 
 #include "host/control.h"
 #include "host/events.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "platform/gfx/gdi.h"
 #include "skein/ithread.h"

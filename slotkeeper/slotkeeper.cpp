@@ -2,6 +2,7 @@
 // class, SlotKeeper, a typed value list that saves itself to a binary file
 // and reads itself back. The behaviour is SlotList's; this file declares the
 // dispatch interface _SlotKeeper over it and registers the library.
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "slotkeeper/slot_list.h"
 

@@ -7,6 +7,7 @@
 
 #include "host/control_state.h"
 #include "host/events.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "host/persist.h"
 

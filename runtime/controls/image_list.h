@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/interface_builder.h"
 #include "runtime/control.h"
 
 namespace runtime {

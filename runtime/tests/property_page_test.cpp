@@ -2,6 +2,7 @@
 // standard colour and font pages, and the frame with its buttons.
 #include <gtest/gtest.h>
 
+#include "host/interface_builder.h"
 #include "runtime/property_page.h"
 #include "runtime/tests/golden.h"
 

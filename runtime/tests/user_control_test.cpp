@@ -3,6 +3,7 @@
 // show, paint, access keys and keys.
 #include <gtest/gtest.h>
 
+#include "host/interface_builder.h"
 #include "host/persist.h"
 #include "platform/text.h"
 #include "runtime/tests/golden.h"

@@ -17,6 +17,7 @@
 #include "host/conformance/conformance.h"
 #include "host/control.h"
 #include "host/events.h"
+#include "host/interface_builder.h"
 #include "host/tests/probe_fixture.h"
 #include "platform/addr_of.h"
 #include "platform/gfx/gdi.h"

@@ -12,7 +12,6 @@ namespace slotkeeper::fuzz {
 namespace {
 
 constexpr int32_t kTypesWithoutAutoDetect[] = {2, 3, 4, 5, 6, 7, 8, 11, 17, 9};
-constexpr int32_t kErrInvalidFileFormat = 321;
 
 struct Settings {
     bool autoDetect;
@@ -67,7 +66,7 @@ std::optional<std::string> CheckGetVars(std::span<const uint8_t> input, const st
     SlotList first = MakeList(s.autoDetect);
     host::Result<int32_t> read = first.GetVars(inputName, s.varCount, s.startPos);
     if (!read) {
-        if (read.error().number == kErrInvalidFileFormat) return std::nullopt;
+        if (read.error().number == host::kErrInvalidFileFormat) return std::nullopt;
         return std::string("GetVars failed with error " + std::to_string(read.error().number));
     }
     if (*read < 1 || *read > length + 1)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/events.h"
+#include "host/interface_builder.h"
 #include "host/module.h"
 #include "platform/paths.h"
 

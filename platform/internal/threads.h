@@ -1,22 +1,13 @@
 // Pieces the platform's thread, message and fault services share and that
-// are not part of the platform's interface.
+// are not part of the platform's interface: only the platform's own sources
+// include headers under platform/internal/.
 #pragma once
 
 #include <cstdint>
 
-namespace platform::detail {
+#include "platform/no_suspend.h"
 
-// Marks a stretch of platform code that holds, or is about to take, a
-// platform lock. A suspension or termination that reaches the thread inside
-// it is kept and carried out when the outermost scope ends, so no suspended
-// or terminated thread ever holds a platform lock. Scopes nest.
-class NoSuspendScope {
-  public:
-    NoSuspendScope();
-    ~NoSuspendScope();
-    NoSuspendScope(const NoSuspendScope&) = delete;
-    NoSuspendScope& operator=(const NoSuspendScope&) = delete;
-};
+namespace platform::detail {
 
 // The depth of the calling thread's no-suspend scopes; the fault trap saves
 // and restores it around host code that it leaves by a jump.

@@ -1,8 +1,12 @@
+// Interface identifiers, GUID text, and the reference count and module
+// bookkeeping every object shares.
+#include "host/com.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/com.h"
+#include "host/module.h"
 
 namespace host {
 
@@ -51,6 +55,17 @@ GUID Guid(std::string_view text) {
         std::abort();
     }
     return *g;
+}
+
+ObjectRoot::~ObjectRoot() {
+    if (module_) module_->Unlock();
+}
+
+void ObjectRoot::AttachModule(Module* module) {
+    if (module_ == module) return;
+    if (module_) module_->Unlock();
+    module_ = module;
+    if (module_) module_->Lock();
 }
 
 }  // namespace host
