@@ -11,6 +11,7 @@
 #include "host/classes.h"
 #include "host/conformance/conformance.h"
 #include "host/control.h"
+#include "platform/gfx/gdi.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -223,6 +224,45 @@ TEST_F(PlateTest, RegistersTheListedKeysAndRemovesThemAgain) {
          {std::string("glowPlate.glowPlate.1"), std::string("glowPlate.glowPlate"), clsid,
           std::string("glowPlate.GenProp.1"), "CLSID\\" + host::GuidToString(kStylePropClsid)})
         EXPECT_FALSE(Registry::KeyExists(Hive::ClassesRoot, key)) << key;
+}
+
+// The control on a form: the form's picture holds the control's own paint,
+// and the control's window leaves erasing to the paint.
+TEST_F(PlateTest, OnAFormItPaintsIntoTheFormsPictureAndErasesNothing) {
+    runtime::Form form;
+    auto added = form.Add<runtime::HostedControl>(u"glowPlate1");
+    ASSERT_TRUE(added);
+    runtime::HostedControl& hosted = **added;
+    ASSERT_TRUE(hosted.Attach(plate_.get()).ok());
+    ASSERT_TRUE(hosted.InitNew().ok());
+    iface_->PutText(u"-12.5");
+    constexpr int kWidth = 170, kHeight = 45, kLeft = 20, kTop = 16;
+    hosted.Move(kLeft * 15, kTop * 15, kWidth * 15, kHeight * 15);
+    form.Show();
+    platform::HBITMAP picture = form.Picture();
+    ASSERT_NE(picture, nullptr);
+
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::HBITMAP own = platform::CreateBitmap32(kWidth, kHeight);
+    platform::HGDIOBJ old = platform::SelectObject(dc, own);
+    plate_.As<host::IControl>()->Paint(dc, host::Rect{0, 0, kWidth, kHeight});
+    platform::POINT origin = form.ClientOriginPixels();
+    const uint32_t* formPixels = platform::BitmapPixels(picture);
+    const uint32_t* ownPixels = platform::BitmapPixels(own);
+    int formWidth = platform::GetBitmapSize(picture).cx;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(formPixels[(origin.y + kTop + y) * formWidth + origin.x + kLeft + x],
+                      ownPixels[y * kWidth + x])
+                << "first wrong pixel (" << x << ", " << y << ") of the control";
+    platform::SelectObject(dc, old);
+    platform::DeleteDC(dc);
+    platform::DeleteObject(own);
+
+    platform::HWND window = plate_.As<host::IControl>()->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(platform::GetParent(window), form.hWnd());
+    EXPECT_EQ(platform::SendMessage(window, platform::WM_ERASEBKGND, 0, 0), 1);
 }
 
 }  // namespace
