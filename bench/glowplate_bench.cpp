@@ -1,7 +1,7 @@
 // The display control's costs against plain memory work in the same run:
 // painting a 32-digit control of 1000 x 100 pixels against filling the same
-// bitmap with memset (goal: within 20 times), and laying a 32-character text
-// out into cells against copying the text.
+// bitmap with memset (goal: within 20 times), and laying a text of 32, 1000
+// and 10000 characters out into cells against copying the text.
 #include <cstring>
 #include <string>
 
@@ -54,34 +54,43 @@ void BM_MemsetBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetBitmap);
 
-const std::u16string kText = u"-123456789012345678901234567.890";  // 32 characters
+// A text of n characters: a sign, digits, and a point three from the end.
+std::u16string TextOf(int64_t n) {
+    std::u16string text(size_t(n), u'7');
+    text[0] = u'-';
+    text[size_t(n) - 4] = u'.';
+    return text;
+}
 
-void BM_FormatText32(benchmark::State& state) {
+// Laying out grows with the text (it is read up to its point), as a copy does.
+void BM_FormatText(benchmark::State& state) {
     glowplate::ShowMask mask{};
-    std::u16string text = kText;
+    std::u16string text = TextOf(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(text.data());
         glowplate::FormatText(text, 32, 3, 0, mask);
         benchmark::DoNotOptimize(mask.data());
     }
 }
-BENCHMARK(BM_FormatText32);
+BENCHMARK(BM_FormatText)->Arg(32)->Arg(1000)->Arg(10000);
 
-void BM_CopyText32(benchmark::State& state) {
-    std::u16string text = kText;
+void BM_CopyText(benchmark::State& state) {
+    std::u16string text = TextOf(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(text.data());
         std::u16string copy = text;
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_CopyText32);
+BENCHMARK(BM_CopyText)->Arg(32)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::printf("goal: painting within 20x of memset\n");
-    return bench::RunWithRatios(
-        argc, argv,
-        {{"BM_PaintPlate32Digits", "BM_MemsetBitmap"}, {"BM_FormatText32", "BM_CopyText32"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_PaintPlate32Digits", "BM_MemsetBitmap"},
+                                 {"BM_FormatText/32", "BM_CopyText/32"},
+                                 {"BM_FormatText/1000", "BM_CopyText/1000"},
+                                 {"BM_FormatText/10000", "BM_CopyText/10000"}});
 }
