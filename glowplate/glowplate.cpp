@@ -58,10 +58,14 @@ class GlowPlate
     static const host::CoClassInfo* ClassInfo();
 
     // ---- IglowPlate ----
-    void PutBackColor(OLE_COLOR clr) override { Changed(kDispBackColor, ap_.backColor = clr); }
+    void PutBackColor(OLE_COLOR clr) override {
+        ap_.backColor = clr;
+        Changed(kDispBackColor);
+    }
     OLE_COLOR BackColor() override { return ap_.backColor; }
     void PutBorderStyle(int32_t style) override {
-        Changed(kDispBorderStyle, ap_.borderStyle = style);
+        ap_.borderStyle = style;
+        Changed(kDispBorderStyle);
     }
     int32_t BorderStyle() override { return ap_.borderStyle; }
     int32_t DigitsTotal() override { return digits_.DigitsTotal(); }
@@ -77,29 +81,40 @@ class GlowPlate
         return {};
     }
     int32_t Style() override { return ap_.style; }
-    void PutStyle(int32_t newVal) override { ChangedShape(kDispStyle, ap_.style = newVal); }
+    void PutStyle(int32_t newVal) override {
+        ap_.style = newVal;
+        ChangedShape(kDispStyle);
+    }
     int32_t Thickness() override { return ap_.thickness; }
     void PutThickness(int32_t newVal) override {
-        ChangedShape(kDispThickness, ap_.thickness = OddSize(newVal));
+        ap_.thickness = OddSize(newVal);
+        ChangedShape(kDispThickness);
     }
     int32_t Height() override { return ap_.height; }
     void PutHeight(int32_t newVal) override {
-        ChangedShape(kDispHeight, ap_.height = OddSize(newVal));
+        ap_.height = OddSize(newVal);
+        ChangedShape(kDispHeight);
     }
     OLE_COLOR ActiveColor() override { return ap_.activeColor; }
     void PutActiveColor(OLE_COLOR newVal) override {
-        Changed(kDispActiveColor, ap_.activeColor = newVal);
+        ap_.activeColor = newVal;
+        Changed(kDispActiveColor);
     }
     OLE_COLOR UnActiveColor() override { return ap_.unActiveColor; }
     void PutUnActiveColor(OLE_COLOR newVal) override {
-        Changed(kDispUnActiveColor, ap_.unActiveColor = newVal);
+        ap_.unActiveColor = newVal;
+        Changed(kDispUnActiveColor);
     }
     int32_t OffsetLeft() override { return ap_.offsetLeft; }
     void PutOffsetLeft(int32_t newVal) override {
-        Changed(kDispOffsetLeft, ap_.offsetLeft = newVal);
+        ap_.offsetLeft = newVal;
+        Changed(kDispOffsetLeft);
     }
     int32_t OffsetTop() override { return ap_.offsetTop; }
-    void PutOffsetTop(int32_t newVal) override { Changed(kDispOffsetTop, ap_.offsetTop = newVal); }
+    void PutOffsetTop(int32_t newVal) override {
+        ap_.offsetTop = newVal;
+        Changed(kDispOffsetTop);
+    }
     int32_t ShowLeadingZeros() override { return digits_.ShowLeadingZeros(); }
     void PutShowLeadingZeros(int32_t newVal) override {
         digits_.SetShowLeadingZeros(newVal);
@@ -248,12 +263,12 @@ class GlowPlate
     }
 
     // An accepted change: the control needs saving and a repaint.
-    template <class... Stored>
-    void Changed(DISPID id, const Stored&...) {
+    void Changed(DISPID id) {
         state_.PropertyChanged(id);
         state_.Refresh();
     }
-    void ChangedShape(DISPID id, int32_t) {
+    // A change of Style, Thickness or Height: the geometry first.
+    void ChangedShape(DISPID id) {
         geometry_ = ComputeGeometry(ap_.style, ap_.thickness, ap_.height);
         Changed(id);
     }

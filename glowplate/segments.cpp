@@ -150,8 +150,9 @@ bool PaintPlate(HDC target, const platform::RECT& bounds, const Appearance& ap, 
         platform::RECT content = paint::DrawBorder(dc, ap.borderStyle, width, height);
         {
             Selection pen(dc, back.pen.get()), brush(dc, back.brush.get());
-            if (!content.Empty())
-                platform::Rectangle(dc, content.left, content.top, content.right, content.bottom);
+            // A control too small for its border has an inverted content
+            // rectangle, which the rectangle rule turns round.
+            platform::Rectangle(dc, content.left, content.top, content.right, content.bottom);
         }
         if (ap.style != 0 && ap.style != 1) return;
         for (const Ink* ink : {&active, &unActive}) {

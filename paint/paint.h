@@ -92,11 +92,12 @@ struct Point64 {
 };
 
 // Draws a filled polygon (the selected pen and brush, the context's fill
-// mode) whose points may be anywhere. The polygon is first clipped to the
-// w x h bitmap widened by two pixels on every side, so that the call costs
-// no more than drawing within the bitmap and no coordinate overflows; the
-// pixels inside the bitmap are those the unclipped polygon would give when
-// every edge is horizontal, vertical or diagonal (as the segments of the
+// mode) whose points may be anywhere. A polygon within the w x h bitmap
+// widened by two pixels on every side is drawn as given. Any other is first
+// clipped to that box, so that the call costs no more than drawing within
+// the bitmap and no coordinate overflows; the pixels inside the bitmap are
+// then those the unclipped polygon would give when every edge that leaves
+// the box is horizontal, vertical or diagonal (as the segments of the
 // display controls are). Nothing is drawn when the polygon lies outside.
 void ClippedPolygon(platform::HDC dc, int32_t width, int32_t height,
                     std::span<const Point64> points);

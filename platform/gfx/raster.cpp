@@ -207,9 +207,11 @@ struct Painter {
     // An edge of a polygon on its way down: its crossing with the current
     // row is x = num / den; q = ceil(x) is the first pixel right of it, kept
     // with r = q * den - num as the rows advance.
+    // Left uninitialised until built (every field is set before use), so
+    // that a polygon's stack arrays cost nothing to set up.
     struct Edge {
-        int yTop = 0, yEnd = 0, direction = 0;
-        int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
+        int yTop, yEnd, direction;
+        int64_t q, r, den, stepQ, stepR;
         void Start(const POINT& s, const POINT& e, int y) {
             den = e.y - s.y;
             int64_t num = int64_t(s.x) * den + int64_t(y - s.y) * (e.x - s.x);
@@ -229,6 +231,16 @@ struct Painter {
         }
     };
 
+    // Where an edge crosses a row, and which way it runs; ordered as the
+    // pair (x, direction).
+    struct Crossing {
+        int64_t x;
+        int direction;
+        bool operator<(const Crossing& o) const {
+            return x != o.x ? x < o.x : direction < o.direction;
+        }
+    };
+
     void FillPolygon(const POINT* p, int count) {
         if (brushNull()) return;
         const BitmapObject& bm = *dc.state.bitmap;
@@ -237,11 +249,11 @@ struct Painter {
         // crossings on the stack; larger ones take them from the heap.
         constexpr int kLocal = 16;
         Edge localEdges[kLocal];
-        std::pair<int64_t, int> localCrossings[kLocal];
+        Crossing localCrossings[kLocal];
         std::vector<Edge> heapEdges;
-        std::vector<std::pair<int64_t, int>> heapCrossings;
+        std::vector<Crossing> heapCrossings;
         Edge* edges = localEdges;
-        std::pair<int64_t, int>* crossings = localCrossings;
+        Crossing* crossings = localCrossings;
         if (count > kLocal) {
             heapEdges.resize(size_t(count));
             heapCrossings.resize(size_t(count));
@@ -280,10 +292,10 @@ struct Painter {
             std::sort(crossings, crossings + found);
             int inside = 0;
             for (int k = 0; k + 1 < found; ++k) {
-                inside = winding ? inside + crossings[k].second : inside ^ 1;
+                inside = winding ? inside + crossings[k].direction : inside ^ 1;
                 if (inside == 0) continue;
-                int64_t x0 = std::max<int64_t>(crossings[k].first, INT32_MIN / 2);
-                int64_t x1 = std::min<int64_t>(crossings[k + 1].first, INT32_MAX / 2);
+                int64_t x0 = std::max<int64_t>(crossings[k].x, INT32_MIN / 2);
+                int64_t x1 = std::min<int64_t>(crossings[k + 1].x, INT32_MAX / 2);
                 w.Span(y, int(x0), int(x1), pixel);
             }
         }
