@@ -13,6 +13,9 @@ struct HeaderCase {
     std::u16string label;
     std::u16string value;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 

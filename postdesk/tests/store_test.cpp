@@ -107,6 +107,9 @@ struct DamagedCase {
     std::u16string description;
     int accountsRead;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DamagedAccountsFile : public WorkDirectoryTest,
                             public ::testing::WithParamInterface<DamagedCase> {};
@@ -278,6 +281,9 @@ struct RecipientsCase {
     std::vector<std::u16string> items;
     std::u16string mailTo;
 };
+void PrintTo(const RecipientsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Recipients : public StoreTest, public ::testing::WithParamInterface<RecipientsCase> {};
 
