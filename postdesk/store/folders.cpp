@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "postdesk/store/accounts.h"
 #include "postdesk/store/functions.h"
 #include "postdesk/trap.h"
 
@@ -141,8 +142,11 @@ host::Status Mail::WriteToFile(std::u16string_view fileName) {
 // ---- Folder -----------------------------------------------------------------
 
 host::Status CheckFolderName(std::u16string_view name) {
-    bool bad = name == u".." || name.size() > 255 ||
-               name.find_first_of(std::u16string_view(u"\\/\0", 3)) != std::u16string_view::npos;
+    // The accounts file keeps the name in Windows-1252: a name it cannot
+    // hold would come back as another name, and its messages with it.
+    bool bad = name == u".." || name.size() > kMaxFieldLength ||
+               name.find_first_of(std::u16string_view(u"\\/\0", 3)) != std::u16string_view::npos ||
+               platform::AnsiToUtf16(platform::Utf16ToAnsi(name)) != name;
     if (bad) return host::RuntimeError(host::kErrBadFileNameOrNumber);
     return {};
 }

@@ -5,9 +5,10 @@
 //
 // A folder named N keeps its messages in the file "N.pkf" in the work
 // directory (a MailTable). A name with a path separator ("\" or "/"), ".."
-// or a NUL character, or longer than the accounts file can hold (255
-// characters), is refused with "Bad file name or number" (52), so that no
-// folder file lands outside the work directory.
+// or a NUL character is refused with "Bad file name or number" (52), so
+// that no folder file lands outside the work directory; so is a name the
+// accounts file cannot hold as it is (longer than 255 characters, or with a
+// character outside Windows-1252), which would reopen as another folder.
 //
 // Members that trap their failures raise error 2 with their prefix in
 // front of the description ("Property Folder.Mail failed: No current

@@ -180,7 +180,8 @@ TEST_F(StoreTest, FoldersAddRemoveAndNames) {
     EXPECT_EQ(folders->Item(4).error().number, host::kErrInvalidCall);
 
     for (std::u16string bad :
-         std::vector<std::u16string>{u"../x", u"a\\b", u"a/b", u"..", std::u16string(256, u'n')}) {
+         std::vector<std::u16string>{u"../x", u"a\\b", u"a/b", u"..", std::u16string(256, u'n'),
+                                     u"\u041f\u0438\u0441\u044c\u043c\u0430"}) {
         host::Result<std::shared_ptr<Folder>> refused = folders->Add(bad);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().number, 2);
@@ -190,9 +191,11 @@ TEST_F(StoreTest, FoldersAddRemoveAndNames) {
     EXPECT_EQ(folders->Count(), 3);
 }
 
+// A missing folder file comes back empty; a name with a Windows-1252
+// letter comes back as the same folder.
 TEST_F(StoreTest, AMissingFolderFileIsCreatedAtLoad) {
     Started();
-    ASSERT_TRUE(store_->Folders()->Add(u"Work"));
+    ASSERT_TRUE(store_->Folders()->Add(u"B\u00fcro"));
     Append(4, u"home", u"kept");
     ASSERT_TRUE(store_->Save());
     std::filesystem::remove(Path("Outbox.pkf"));
