@@ -1,6 +1,7 @@
 #include "postdesk/store/folders.h"
 
 #include <errno.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,7 +194,7 @@ host::Status Folder::SetFoldername(std::u16string_view name) {
         // A log left beside the file belongs to another connection still
         // open on it; the file without it would lose its latest changes.
         if (Exists(from + "-wal")) {
-            failure = EngineError(5 /* SQLITE_BUSY */);
+            failure = EngineError(SQLITE_BUSY);
             failed = true;
         } else if (::link(from.c_str(), to.c_str()) != 0) {
             failure = FileError(errno);

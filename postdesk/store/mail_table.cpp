@@ -15,7 +15,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 1000;
 
 constexpr const char* kSchema =
-    "CREATE TABLE Mails (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "CREATE TABLE IF NOT EXISTS Mails (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
     " Mails TEXT NOT NULL DEFAULT '', Account TEXT)";
 
 // Resets a statement and clears its bindings when the scope ends.
@@ -89,8 +89,10 @@ host::AutomationError EngineError(int sqliteCode) {
 host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path, bool create) {
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
-    if (!exists && !create)
-        return host::RuntimeError(kErrCouldNotFindFile, u"Could not find file.");
+    // An empty file holds nothing to lose: it is made a folder like a
+    // missing one.
+    bool fresh = !exists || st.st_size == 0;
+    if (fresh && !create) return host::RuntimeError(kErrCouldNotFindFile, u"Could not find file.");
 
     std::shared_ptr<MailTable> table(new MailTable());
     int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
@@ -105,7 +107,7 @@ host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path
     // The journal mode reads the file's header: a file that is no database
     // fails here, before anything is written to it.
     host::Status opened = table->Exec("PRAGMA journal_mode=WAL");
-    if (opened && !exists) opened = table->Exec(kSchema);
+    if (opened && fresh) opened = table->Exec(kSchema);
     if (opened) opened = table->Prepare();
     if (opened) opened = table->Refresh();
     if (!opened) {

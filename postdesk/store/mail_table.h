@@ -44,9 +44,9 @@ struct MailRecord {
 class MailTable {
   public:
     // Opens the folder file at `path` (a native path). With `create`, a
-    // file that does not exist is made with an empty table; without it such
-    // a file fails with 3024. A file that holds no table "Mails" or is not
-    // a database fails and is left as it is.
+    // file that does not exist (or is empty) is made with an empty table;
+    // without it such a file fails with 3024. A file that holds no table
+    // "Mails" or is not a database fails and is left as it is.
     static host::Result<std::shared_ptr<MailTable>> Open(const std::string& path, bool create);
 
     ~MailTable();

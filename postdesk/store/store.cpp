@@ -15,6 +15,7 @@ namespace postdesk {
 namespace {
 
 constexpr std::string_view kMagic = "PKSF";
+constexpr int kMaxDamagedCopies = 1000;
 constexpr uint8_t kFlagChecked = 1;
 constexpr uint8_t kFlagDeleteOnServer = 2;
 constexpr const char16_t* kStandardFolders[] = {u"Inbox", u"Outbox", u"Sent mails"};
@@ -133,11 +134,12 @@ host::Status Store::Read(std::string_view bytes) {
 host::Status Store::KeepDamagedFile() {
     const std::string path = AccountsFilePath();
     if (!platform::FileExists(path)) return {};
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
         std::string kept = path + ".damaged" + (n == 1 ? std::string() : std::to_string(n));
         if (::link(path.c_str(), kept.c_str()) == 0) return {};
         if (errno != EEXIST) return host::RuntimeError(host::kErrPathFileAccess);
     }
+    return host::RuntimeError(host::kErrFileAlreadyExists);
 }
 
 host::Status Store::Save() {

@@ -19,7 +19,8 @@
 // is refused) is kept: the first save afterwards renames it to
 // "PostDesk.pks.damaged" (or "PostDesk.pks.damaged<n>", never replacing
 // one) before writing the lists, so nothing of the user's is overwritten
-// unread. Call from one thread.
+// unread; with a thousand such copies there, the save fails instead (58).
+// Call from one thread.
 #pragma once
 
 #include <memory>

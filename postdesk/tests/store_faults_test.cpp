@@ -184,6 +184,26 @@ TEST_F(StoreFaults, ADamagedFolderFileIsReportedAndLeftAsItIs) {
     ExpectNothingLost();
 }
 
+TEST_F(StoreFaults, AnEmptyFolderFileIsMadeAFolder) {
+    WriteFile("Work.pkf", "");
+    std::shared_ptr<Folder> work = *store_->Folders()->Add(u"Work");
+    ASSERT_TRUE(work->Append(MailRecord{u"a", u"x"}));
+    EXPECT_EQ(*work->Count(), 1);
+}
+
+TEST_F(StoreFaults, RenamingAFolderAnotherConnectionHoldsIsRefused) {
+    Store other(workDir_);
+    ASSERT_TRUE(other.Load());
+    EXPECT_EQ(*(*other.Folders()->Item(1))->Count(), 2);
+    ExpectFailure(Inbox()->SetFoldername(u"Mail"),
+                  u"Property Folder.Foldername failed: Could not update; currently locked.");
+    EXPECT_EQ(Inbox()->Foldername(), u"Inbox");
+    EXPECT_FALSE(Exists("Mail.pkf"));
+    EXPECT_EQ(*(*Inbox()->Mail(2))->Subject(), u"also");
+    EXPECT_TRUE(Inbox()->Append(MailRecord{u"home", u"after"}));
+    EXPECT_EQ(*(*other.Folders()->Item(1))->Count(), 3);
+}
+
 TEST_F(StoreFaults, AFolderFileWithoutTheTableIsLeftAsItIs) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(Path("Work.pkf").c_str(), &other), SQLITE_OK);
