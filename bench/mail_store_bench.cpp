@@ -1,11 +1,13 @@
-// The mail store on a folder of 10,000 messages: Folder.Count and
-// Folder.Mail(n) at random n (with the message's text read) against a
+// The mail store on folders of 10, 1,000 and 10,000 messages: Folder.Count
+// and Folder.Mail(n) at random n (with the message's text read) against a
 // primary-key lookup of the same text in the same database, and appending
 // 1,000 messages in one transaction against a plain SQLite insert loop.
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "platform/text.h"
@@ -16,7 +18,7 @@ namespace {
 
 using postdesk::MailRecord;
 
-constexpr int kMessages = 10000;
+constexpr int kSizes[] = {10, 1000, 10000};
 constexpr int kBatch = 1000;
 
 std::u16string MessageText(int i) {
@@ -26,8 +28,16 @@ std::u16string MessageText(int i) {
     return text;
 }
 
-// One work directory for the run, with the Inbox filled and a plain
-// connection on the same folder file for the baselines.
+// One folder of a given size, with a plain connection on its file for the
+// baseline.
+struct SizedFolder {
+    std::shared_ptr<postdesk::Folder> folder;
+    sqlite3* plain = nullptr;
+    sqlite3_stmt* lookup = nullptr;
+};
+
+// One work directory for the run, with a folder of each size, and a plain
+// connection for the insert baseline.
 struct Fixture {
     Fixture() {
         std::string pattern =
@@ -35,24 +45,30 @@ struct Fixture {
         dir = ::mkdtemp(pattern.data());
         store = std::make_unique<postdesk::Store>(platform::Utf8ToUtf16(dir) + u"/");
         (void)store->Load();
-        inbox = *store->Folders()->Item(1);
-        std::vector<MailRecord> records;
-        for (int i = 0; i < kMessages; ++i) records.push_back(MailRecord{u"home", MessageText(i)});
-        (void)inbox->AppendAll(records);
+        for (int size : kSizes) {
+            std::string name = "Size" + std::to_string(size);
+            SizedFolder& sized = folders[size];
+            sized.folder = *store->Folders()->Add(platform::Utf8ToUtf16(name));
+            std::vector<MailRecord> records;
+            for (int i = 0; i < size; ++i) records.push_back(MailRecord{u"home", MessageText(i)});
+            (void)sized.folder->AppendAll(records);
+            sqlite3_open((dir + "/" + name + ".pkf").c_str(), &sized.plain);
+            sqlite3_prepare_v2(sized.plain, "SELECT Mails, Account FROM Mails WHERE ID = ?1", -1,
+                               &sized.lookup, nullptr);
+        }
         appendTarget = *store->Folders()->Add(u"Appended");
         plainTarget = *store->Folders()->Add(u"Plain");
-        sqlite3_open((dir + "/Inbox.pkf").c_str(), &plain);
-        sqlite3_prepare_v2(plain, "SELECT Mails, Account FROM Mails WHERE ID = ?1", -1, &lookup,
-                           nullptr);
         sqlite3_open((dir + "/Plain.pkf").c_str(), &plainInsertDb);
         sqlite3_prepare_v2(plainInsertDb, "INSERT INTO Mails (Mails, Account) VALUES (?1, ?2)", -1,
                            &insert, nullptr);
         for (int i = 0; i < kBatch; ++i) batch.push_back(MailRecord{u"home", MessageText(i)});
     }
     ~Fixture() {
-        sqlite3_finalize(lookup);
+        for (auto& [size, sized] : folders) {
+            sqlite3_finalize(sized.lookup);
+            sqlite3_close(sized.plain);
+        }
         sqlite3_finalize(insert);
-        sqlite3_close(plain);
         sqlite3_close(plainInsertDb);
         store.reset();
         std::filesystem::remove_all(dir);
@@ -60,10 +76,9 @@ struct Fixture {
 
     std::string dir;
     std::unique_ptr<postdesk::Store> store;
-    std::shared_ptr<postdesk::Folder> inbox, appendTarget, plainTarget;
-    sqlite3* plain = nullptr;
+    std::map<int, SizedFolder> folders;
+    std::shared_ptr<postdesk::Folder> appendTarget, plainTarget;
     sqlite3* plainInsertDb = nullptr;
-    sqlite3_stmt* lookup = nullptr;
     sqlite3_stmt* insert = nullptr;
     std::vector<MailRecord> batch;
 };
@@ -74,39 +89,41 @@ Fixture& TheFixture() {
 }
 
 void BM_FolderCount(benchmark::State& state) {
-    Fixture& f = TheFixture();
-    for (auto _ : state) benchmark::DoNotOptimize(*f.inbox->Count());
+    postdesk::Folder& folder = *TheFixture().folders[static_cast<int>(state.range(0))].folder;
+    for (auto _ : state) benchmark::DoNotOptimize(*folder.Count());
 }
-BENCHMARK(BM_FolderCount);
+BENCHMARK(BM_FolderCount)->Arg(10)->Arg(1000)->Arg(10000);
 
 void BM_FolderMailAtRandom(benchmark::State& state) {
-    Fixture& f = TheFixture();
+    const int size = static_cast<int>(state.range(0));
+    postdesk::Folder& folder = *TheFixture().folders[size].folder;
     std::mt19937 random(7);
-    std::uniform_int_distribution<int32_t> pick(1, kMessages);
+    std::uniform_int_distribution<int32_t> pick(1, size);
     for (auto _ : state) {
-        std::shared_ptr<postdesk::Mail> mail = *f.inbox->Mail(pick(random));
+        std::shared_ptr<postdesk::Mail> mail = *folder.Mail(pick(random));
         benchmark::DoNotOptimize(*mail->MailContent());
     }
 }
-BENCHMARK(BM_FolderMailAtRandom);
+BENCHMARK(BM_FolderMailAtRandom)->Arg(10)->Arg(1000)->Arg(10000);
 
 // The baseline: the same text fetched by its primary key with a prepared
 // statement, as a program that knows the ID would.
 void BM_PrimaryKeyLookup(benchmark::State& state) {
-    Fixture& f = TheFixture();
+    const int size = static_cast<int>(state.range(0));
+    sqlite3_stmt* lookup = TheFixture().folders[size].lookup;
     std::mt19937 random(7);
-    std::uniform_int_distribution<int64_t> pick(1, kMessages);
+    std::uniform_int_distribution<int64_t> pick(1, size);
     for (auto _ : state) {
-        sqlite3_bind_int64(f.lookup, 1, pick(random));
-        if (sqlite3_step(f.lookup) == SQLITE_ROW) {
-            auto text = static_cast<const char16_t*>(sqlite3_column_text16(f.lookup, 0));
-            std::u16string copy(text, static_cast<size_t>(sqlite3_column_bytes16(f.lookup, 0)) / 2);
+        sqlite3_bind_int64(lookup, 1, pick(random));
+        if (sqlite3_step(lookup) == SQLITE_ROW) {
+            auto text = static_cast<const char16_t*>(sqlite3_column_text16(lookup, 0));
+            std::u16string copy(text, static_cast<size_t>(sqlite3_column_bytes16(lookup, 0)) / 2);
             benchmark::DoNotOptimize(copy);
         }
-        sqlite3_reset(f.lookup);
+        sqlite3_reset(lookup);
     }
 }
-BENCHMARK(BM_PrimaryKeyLookup);
+BENCHMARK(BM_PrimaryKeyLookup)->Arg(10)->Arg(1000)->Arg(10000);
 
 void BM_AppendThousandInOneTransaction(benchmark::State& state) {
     Fixture& f = TheFixture();
@@ -135,8 +152,13 @@ BENCHMARK(BM_PlainInsertLoop)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_FolderCount", "BM_PrimaryKeyLookup"},
-                                 {"BM_FolderMailAtRandom", "BM_PrimaryKeyLookup"},
-                                 {"BM_AppendThousandInOneTransaction", "BM_PlainInsertLoop"}});
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int size : kSizes) {
+        std::string arg = "/" + std::to_string(size);
+        pairs.emplace_back("BM_FolderCount" + arg, "BM_PrimaryKeyLookup" + arg);
+        pairs.emplace_back("BM_FolderMailAtRandom" + arg, "BM_PrimaryKeyLookup" + arg);
+    }
+    pairs.emplace_back("BM_AppendThousandInOneTransaction", "BM_PlainInsertLoop");
+    std::printf("goal: Count and Mail(n) within 3x of the primary-key lookup at every size\n");
+    return bench::RunWithRatios(argc, argv, pairs);
 }
