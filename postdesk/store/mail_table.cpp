@@ -56,7 +56,7 @@ host::AutomationError EngineError(int sqliteCode) {
     switch (sqliteCode & 0xff) {
         case SQLITE_FULL: return host::RuntimeError(3026, u"Not enough space on disk.");
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return host::RuntimeError(3260, u"Could not update; currently locked.");
+        case SQLITE_LOCKED: return host::RuntimeError(3218, u"Could not update; currently locked.");
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return host::RuntimeError(3049,

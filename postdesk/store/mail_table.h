@@ -10,7 +10,7 @@
 //
 // Failures are the database engine's errors, with its numbers and texts:
 // 3021 "No current record." for an index outside 1..Count, 3024 for a file
-// that does not exist, 3049 for a damaged file, 3026 for a full disk, 3260
+// that does not exist, 3049 for a damaged file, 3026 for a full disk, 3218
 // for a database another connection holds locked, 3420 once the table is
 // closed. A failed change is rolled back whole: nothing stored is lost.
 #pragma once

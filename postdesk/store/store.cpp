@@ -102,7 +102,7 @@ host::Status Store::Load() {
 
 host::Status Store::Read(std::string_view bytes) {
     if (bytes.substr(0, kMagic.size()) != kMagic)
-        return host::RuntimeError(kErrFileFormat, u"file error");
+        return host::RuntimeError(host::kErrInvalidFileFormat, u"file error");
     Reader in(bytes.substr(kMagic.size()));
     host::Result<int32_t> accountCount = in.Count();
     if (!accountCount) return accountCount.error();

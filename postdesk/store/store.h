@@ -33,7 +33,6 @@
 namespace postdesk {
 
 inline constexpr char16_t kAccountsFileName[] = u"PostDesk.pks";
-inline constexpr int32_t kErrFileFormat = 321;
 
 class Store {
   public:

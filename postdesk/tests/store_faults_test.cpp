@@ -154,7 +154,7 @@ TEST_F(StoreFaults, ALockedDatabaseFailsChangesButNotReads) {
               SQLITE_OK);
     host::Result<int64_t> appended = Inbox()->Append(MailRecord{u"home", u"late"});
     ASSERT_FALSE(appended);
-    EXPECT_EQ(appended.error().number, 3260);
+    EXPECT_EQ(appended.error().number, 3218);
     ExpectFailure(Inbox()->Delete(2),
                   u"Sub Folder.Delete failed: Could not update; currently locked.");
     ExpectFailure(Inbox()->MoveMail(2, 3),
