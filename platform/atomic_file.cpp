@@ -32,11 +32,13 @@ void FailWritesAfter(long bytes) {
 }
 }  // namespace testing
 
-Status WriteFileAtomically(const std::string& target, std::string_view bytes) {
+Status WriteFileAtomically(const std::string& target, std::string_view bytes, unsigned mode) {
     std::string path = NativePath(target);
     MakeDirectories(DirectoryPart(path));
     std::string temp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary file left by a crash keeps its old permissions if reused.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return SystemError("cannot create", temp);
 
     long failAfter = g_failAfter.load();

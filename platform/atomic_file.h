@@ -4,7 +4,9 @@
 // WriteFileAtomically writes the bytes to a temporary file in the same
 // folder, flushes it to disk and renames it over the target: a reader sees
 // either the old file or the new one, never a mixture. On failure the target
-// is untouched and the temporary file is removed.
+// is untouched and the temporary file is removed. The new file gets the
+// permission bits `mode` (less the process's umask); 0600 keeps a file of
+// secrets to its owner.
 #pragma once
 
 #include <functional>
@@ -15,7 +17,7 @@
 
 namespace platform {
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes);
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // Reads the whole file. A missing file is an error with code 2.
 Result<std::string> ReadWholeFile(const std::string& path);
 

@@ -1,0 +1,264 @@
+#include "postdesk/store/mail_table.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cassert>
+
+namespace postdesk {
+
+namespace {
+
+// How long a change waits for another connection's write to finish before
+// it fails as locked.
+constexpr int kBusyTimeoutMs = 1000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS Mails (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Mails TEXT NOT NULL DEFAULT '', Account TEXT)";
+
+// Resets a statement and clears its bindings when the scope ends.
+class Use {
+  public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+  private:
+    sqlite3_stmt* s_;
+};
+
+void BindText(sqlite3_stmt* s, int index, const std::u16string& text) {
+    sqlite3_bind_text16(s, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                        SQLITE_TRANSIENT);
+}
+
+std::u16string ColumnText(sqlite3_stmt* s, int column) {
+    const void* p = sqlite3_column_text16(s, column);
+    if (!p) return {};
+    int bytes = sqlite3_column_bytes16(s, column);
+    return std::u16string(static_cast<const char16_t*>(p),
+                          static_cast<size_t>(bytes) / sizeof(char16_t));
+}
+
+host::AutomationError Closed() {
+    return host::RuntimeError(kErrObjectClosed, u"Object invalid or no longer set.");
+}
+
+}  // namespace
+
+host::AutomationError EngineError(int sqliteCode) {
+    switch (sqliteCode & 0xff) {
+        case SQLITE_FULL: return host::RuntimeError(3026, u"Not enough space on disk.");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return host::RuntimeError(3218, u"Could not update; currently locked.");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return host::RuntimeError(3049,
+                                      u"Cannot open database. It may not be a database that your "
+                                      u"application recognizes, or the file may be corrupt.");
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return host::RuntimeError(
+                3051,
+                u"The database engine cannot open the file. It is already opened "
+                u"exclusively by another user, or you need permission to view its data.");
+        case SQLITE_READONLY:
+            return host::RuntimeError(3027, u"Cannot update. Database or object is read-only.");
+        case SQLITE_IOERR: return host::RuntimeError(3043, u"Disk or network error.");
+        case SQLITE_NOMEM: return host::RuntimeError(host::kErrOutOfMemory);
+        case SQLITE_TOOBIG:
+            return host::RuntimeError(3163,
+                                      u"The field is too small to accept the amount of data "
+                                      u"you attempted to add.");
+        default: {
+            const char* text = sqlite3_errstr(sqliteCode);
+            std::u16string description = u"Database engine error: ";
+            for (const char* c = text; *c; ++c) description += static_cast<char16_t>(*c);
+            return host::RuntimeError(3000, description);
+        }
+    }
+}
+
+host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path, bool create) {
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    // An empty file holds nothing to lose: it is made a folder like a
+    // missing one.
+    bool fresh = !exists || st.st_size == 0;
+    if (fresh && !create) return host::RuntimeError(kErrCouldNotFindFile, u"Could not find file.");
+
+    std::shared_ptr<MailTable> table(new MailTable());
+    int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &table->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        host::AutomationError error = EngineError(rc);
+        table->Close();
+        return error;
+    }
+    sqlite3_extended_result_codes(table->db_, 1);
+    sqlite3_busy_timeout(table->db_, kBusyTimeoutMs);
+    // The journal mode reads the file's header: a file that is no database
+    // fails here, before anything is written to it.
+    host::Status opened = table->Exec("PRAGMA journal_mode=WAL");
+    if (opened && fresh) opened = table->Exec(kSchema);
+    if (opened) opened = table->Prepare();
+    if (opened) opened = table->Refresh();
+    if (!opened) {
+        table->Close();
+        return opened.error();
+    }
+    return table;
+}
+
+MailTable::~MailTable() {
+    Close();
+}
+
+void MailTable::Close() {
+    for (sqlite3_stmt** s : {&dataVersion_, &selectIds_, &selectRecord_, &insert_, &delete_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    ids_.clear();
+    knownVersion_ = -1;
+}
+
+host::Status MailTable::Exec(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return EngineError(rc);
+    return {};
+}
+
+host::Status MailTable::Prepare() {
+    struct Statement {
+        sqlite3_stmt** slot;
+        const char* sql;
+    };
+    const Statement statements[] = {
+        {&dataVersion_, "PRAGMA data_version"},
+        {&selectIds_, "SELECT ID FROM Mails ORDER BY ID"},
+        {&selectRecord_, "SELECT Mails, Account FROM Mails WHERE ID = ?1"},
+        {&insert_, "INSERT INTO Mails (Mails, Account) VALUES (?1, ?2)"},
+        {&delete_, "DELETE FROM Mails WHERE ID = ?1"},
+    };
+    for (const Statement& s : statements) {
+        int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.slot, nullptr);
+        if (rc == SQLITE_ERROR)
+            return host::RuntimeError(3011,
+                                      u"The database engine could not find the object 'Mails'.");
+        if (rc != SQLITE_OK) return EngineError(rc);
+    }
+    return {};
+}
+
+host::Status MailTable::Refresh() {
+    if (!db_) return Closed();
+    int64_t version;
+    {
+        Use use(dataVersion_);
+        int rc = sqlite3_step(dataVersion_);
+        if (rc != SQLITE_ROW) return EngineError(rc);
+        version = sqlite3_column_int64(dataVersion_, 0);
+    }
+    if (version == knownVersion_) return {};
+    std::vector<int64_t> ids;
+    Use use(selectIds_);
+    int rc;
+    while ((rc = sqlite3_step(selectIds_)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(selectIds_, 0));
+    if (rc != SQLITE_DONE) return EngineError(rc);
+    ids_ = std::move(ids);
+    knownVersion_ = version;
+    return {};
+}
+
+host::Result<int64_t> MailTable::Count() {
+    if (host::Status s = Refresh(); !s) return s.error();
+    return static_cast<int64_t>(ids_.size());
+}
+
+host::Result<int64_t> MailTable::IdAt(int64_t index) {
+    if (host::Status s = Refresh(); !s) return s.error();
+    if (index < 1 || index > static_cast<int64_t>(ids_.size()))
+        return host::RuntimeError(kErrNoCurrentRecord, u"No current record.");
+    return ids_[static_cast<size_t>(index - 1)];
+}
+
+host::Result<std::optional<MailRecord>> MailTable::Find(int64_t id) {
+    if (!db_) return Closed();
+    Use use(selectRecord_);
+    sqlite3_bind_int64(selectRecord_, 1, id);
+    int rc = sqlite3_step(selectRecord_);
+    if (rc == SQLITE_DONE) return std::optional<MailRecord>();
+    if (rc != SQLITE_ROW) return EngineError(rc);
+    return std::optional<MailRecord>(
+        MailRecord{ColumnText(selectRecord_, 1), ColumnText(selectRecord_, 0)});
+}
+
+host::Result<int64_t> MailTable::InsertOne(const MailRecord& record) {
+    Use use(insert_);
+    BindText(insert_, 1, record.text);
+    BindText(insert_, 2, record.account);
+    int rc = sqlite3_step(insert_);
+    if (rc != SQLITE_DONE) return EngineError(rc);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+host::Result<int64_t> MailTable::Append(const MailRecord& record) {
+    host::Result<std::vector<int64_t>> ids = AppendAll(std::span(&record, 1));
+    if (!ids) return ids.error();
+    return ids->front();
+}
+
+host::Result<std::vector<int64_t>> MailTable::AppendAll(std::span<const MailRecord> records) {
+    if (!db_) return Closed();
+    if (host::Status s = Exec("BEGIN IMMEDIATE"); !s) return s.error();
+    // Under the write lock no other connection can add IDs before these.
+    if (host::Status s = Refresh(); !s) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return s.error();
+    }
+    std::vector<int64_t> added;
+    added.reserve(records.size());
+    for (const MailRecord& record : records) {
+        host::Result<int64_t> id = InsertOne(record);
+        if (!id) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return id.error();
+        }
+        added.push_back(*id);
+    }
+    if (host::Status s = Exec("COMMIT"); !s) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return s.error();
+    }
+    // IDs count up, so the new ones follow every ID known.
+    ids_.insert(ids_.end(), added.begin(), added.end());
+    return added;
+}
+
+host::Status MailTable::Delete(int64_t id) {
+    if (!db_) return Closed();
+    {
+        Use use(delete_);
+        sqlite3_bind_int64(delete_, 1, id);
+        int rc = sqlite3_step(delete_);
+        if (rc != SQLITE_DONE) return EngineError(rc);
+    }
+    if (sqlite3_changes(db_) == 0)
+        return host::RuntimeError(kErrNoCurrentRecord, u"No current record.");
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id) ids_.erase(at);
+    return {};
+}
+
+}  // namespace postdesk

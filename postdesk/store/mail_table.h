@@ -1,0 +1,92 @@
+// MailTable: one folder file, an SQLite database holding the table "Mails"
+// ("ID" integer primary key counting up, "Mails" the whole message text,
+// "Account" the account's name), opened shared in write-ahead-log mode.
+//
+// Messages are numbered 1..Count in ascending "ID" order. The table keeps
+// the IDs in that order in memory, so finding the n-th message is an index
+// into that array, not a walk over n rows; a change committed by another
+// connection to the same file (seen through the database's data version)
+// makes it read the IDs again before it answers.
+//
+// Failures are the database engine's errors, with its numbers and texts:
+// 3021 "No current record." for an index outside 1..Count, 3024 for a file
+// that does not exist, 3049 for a damaged file, 3026 for a full disk, 3218
+// for a database another connection holds locked, 3420 once the table is
+// closed. A failed change is rolled back whole: nothing stored is lost.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/errors.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace postdesk {
+
+inline constexpr int32_t kErrNoCurrentRecord = 3021;
+inline constexpr int32_t kErrCouldNotFindFile = 3024;
+inline constexpr int32_t kErrObjectClosed = 3420;
+
+// The engine's error for an SQLite result code.
+host::AutomationError EngineError(int sqliteCode);
+
+struct MailRecord {
+    std::u16string account;
+    std::u16string text;
+};
+
+class MailTable {
+  public:
+    // Opens the folder file at `path` (a native path). With `create`, a
+    // file that does not exist (or is empty) is made with an empty table;
+    // without it such a file fails with 3024. A file that holds no table
+    // "Mails" or is not a database fails and is left as it is.
+    static host::Result<std::shared_ptr<MailTable>> Open(const std::string& path, bool create);
+
+    ~MailTable();
+    MailTable(const MailTable&) = delete;
+    MailTable& operator=(const MailTable&) = delete;
+
+    // Finalises the statements and closes the database; every later call
+    // fails with 3420.
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+
+    // The number of messages.
+    host::Result<int64_t> Count();
+    // The ID of message Index (1..Count), else 3021.
+    host::Result<int64_t> IdAt(int64_t index);
+    // The record with this ID, or nothing when no record has it.
+    host::Result<std::optional<MailRecord>> Find(int64_t id);
+    // Appends one record and returns its new ID.
+    host::Result<int64_t> Append(const MailRecord& record);
+    // Appends records in one transaction: all of them or none.
+    host::Result<std::vector<int64_t>> AppendAll(std::span<const MailRecord> records);
+    // Deletes the record with this ID (3021 when there is none).
+    host::Status Delete(int64_t id);
+
+  private:
+    MailTable() = default;
+    host::Status Prepare();
+    // Reads the IDs again when another connection has committed since.
+    host::Status Refresh();
+    host::Result<int64_t> InsertOne(const MailRecord& record);
+    host::Status Exec(const char* sql);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    sqlite3_stmt* selectIds_ = nullptr;
+    sqlite3_stmt* selectRecord_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+    std::vector<int64_t> ids_;  // ascending
+    int64_t knownVersion_ = -1;
+};
+
+}  // namespace postdesk
