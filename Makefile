@@ -19,10 +19,15 @@ build: deps $(BUILD)/CMakeCache.txt
 
 # Registers the unicode build of the thread control through its launcher,
 # run from the build's output folder as a user would, then takes the
-# demonstration program's guided tour (pictures in $(BUILD)/tour).
+# demonstration program's guided tour and the other components' steps
+# (pictures in $(BUILD)/tour).
 run: build
 	cd $(BUILD)/bin && ./skeinsign u
 	$(BUILD)/bin/weftdemo --tour $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/CutoutBoxLib.ocx
+	$(BUILD)/bin/cutoutbox_tour $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/ScreenMode.ocx
+	$(BUILD)/bin/screenmode_tour $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
