@@ -30,6 +30,8 @@ run: build
 	$(BUILD)/bin/screenmode_tour $(BUILD)/tour
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/FolderPick.ocx
 	$(BUILD)/bin/folderpick_tour $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/PerchIcon.ocx
+	$(BUILD)/bin/perchicon_tour $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
