@@ -114,17 +114,8 @@ const host::CoClassInfo* CutoutBox::ClassInfo() {
 }
 
 const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "CutoutBoxLib.cutoutBox";
-        k.progId = "CutoutBoxLib.cutoutBox";
-        k.versionIndependentProgId = "CutoutBoxLib.cutoutBox";
-        k.control = true;
-        k.typeLib = kLibId;
-        k.version = "3.0";
-        return k;
-    }();
+    static const host::ClassKeys keys =
+        host::ControlClassKeys(kClsid, "CutoutBoxLib.cutoutBox", kLibId, "3.0");
     return keys;
 }
 

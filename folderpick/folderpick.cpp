@@ -167,17 +167,8 @@ const host::CoClassInfo* FolderPick::ClassInfo() {
 }
 
 const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "prjFolderPick.FolderPick";
-        k.progId = "prjFolderPick.FolderPick";
-        k.versionIndependentProgId = "prjFolderPick.FolderPick";
-        k.control = true;
-        k.typeLib = kLibId;
-        k.version = "2.0";
-        return k;
-    }();
+    static const host::ClassKeys keys =
+        host::ControlClassKeys(kClsid, "prjFolderPick.FolderPick", kLibId, "2.0");
     return keys;
 }
 

@@ -341,17 +341,8 @@ const host::CoClassInfo* SysTray::ClassInfo() {
 }
 
 const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "PerchIcon.sysTray";
-        k.progId = "PerchIcon.sysTray";
-        k.versionIndependentProgId = "PerchIcon.sysTray";
-        k.control = true;
-        k.typeLib = kLibId;
-        k.version = "118.0";
-        return k;
-    }();
+    static const host::ClassKeys keys =
+        host::ControlClassKeys(kClsid, "PerchIcon.sysTray", kLibId, "118.0");
     return keys;
 }
 

@@ -206,17 +206,8 @@ const host::CoClassInfo* ScreenMode::ClassInfo() {
 }
 
 const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "ScreenModeLib.ScreenMode";
-        k.progId = "ScreenModeLib.ScreenMode";
-        k.versionIndependentProgId = "ScreenModeLib.ScreenMode";
-        k.control = true;
-        k.typeLib = kLibId;
-        k.version = "5.0";
-        return k;
-    }();
+    static const host::ClassKeys keys =
+        host::ControlClassKeys(kClsid, "ScreenModeLib.ScreenMode", kLibId, "5.0");
     return keys;
 }
 
