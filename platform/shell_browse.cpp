@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/answerers.h"
 #include "platform/text.h"
 
 // An item list: one item, the folder's path (empty for an item outside the
@@ -20,10 +21,9 @@ namespace platform {
 namespace {
 
 struct Service {
+    Answerers<FolderBrowseAnswerer> answerers;
     std::mutex mutex;
-    FolderBrowseAnswerer responder;  // guarded by mutex
-    FolderBrowseAnswerer presenter;  // guarded by mutex
-    long liveBlocks = 0;             // guarded by mutex
+    long liveBlocks = 0;  // guarded by mutex
 };
 
 Service& TheService() {
@@ -57,12 +57,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(const BROWSEINFOA* info) {
     if (!info || info->pidlRoot || info->pszDisplayName || info->lpfn) return nullptr;
     FolderBrowseRequest request{
         info->hwndOwner, info->lpszTitle ? AnsiToUtf16(info->lpszTitle) : u"", info->ulFlags};
-    Service& s = TheService();
-    FolderBrowseAnswerer answerer;
-    {
-        std::lock_guard lock(s.mutex);
-        answerer = s.responder ? s.responder : s.presenter;
-    }
+    FolderBrowseAnswerer answerer = TheService().answerers.Current();
     std::optional<std::string> chosen = answerer ? answerer(request) : AnswerHeadless(request);
     if (!chosen) return nullptr;
     return MakeList(*chosen);
@@ -103,17 +98,11 @@ long TaskMemoryInUse() {
 }
 
 FolderBrowseAnswerer SetFolderBrowseResponder(FolderBrowseAnswerer responder) {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    std::swap(s.responder, responder);
-    return responder;
+    return TheService().answerers.SetResponder(std::move(responder));
 }
 
 FolderBrowseAnswerer SetFolderBrowsePresenter(FolderBrowseAnswerer presenter) {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    std::swap(s.presenter, presenter);
-    return presenter;
+    return TheService().answerers.SetPresenter(std::move(presenter));
 }
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 // An answer is a native path (UTF-8); an empty path stands for an item
 // outside the file system (the desktop, a printer), which has no path.
 //
-// Threads: any thread; the service's mutex guards the installed functions
+// Threads: any thread; the service's locks guard the installed functions
 // and the count of live task allocations.
 #pragma once
 
