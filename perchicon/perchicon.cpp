@@ -18,7 +18,6 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/controls.h"
-#include "runtime/errors.h"
 #include "runtime/event_source.h"
 #include "runtime/screen.h"
 #include "runtime/user_control.h"
@@ -122,7 +121,7 @@ class SysTray : public runtime::UserControl<SysTray, host::IConnectionPointConta
     // nIcon is the index of the picture box: 0 TrayIcon1, 1 TrayIcon2.
     host::Status ShowIcon(int16_t& nIcon) {
         if (nIcon < 0 || nIcon > 1) {
-            return host::RuntimeError(int32_t(runtime::kNoArrayElement),
+            return host::RuntimeError(host::kErrNoArrayElement,
                                       u"Control array element '" +
                                           platform::Utf8ToUtf16(std::to_string(nIcon)) +
                                           u"' doesn't exist");
@@ -146,8 +145,7 @@ class SysTray : public runtime::UserControl<SysTray, host::IConnectionPointConta
     // ---- animation ----
     host::Status StartAnimation(ComPtr<IDispatch>& ListImages, int32_t Interval) {
         if (!ListImages) return host::RuntimeError(host::kErrObjectNotSet);
-        if (auto set = timer_->SetInterval(Interval); !set)
-            return host::RuntimeError(int32_t(set.error().code));
+        if (auto set = timer_->SetInterval(Interval); !set) return set.error();
         nextFrame_ = 1;
         images_ = ListImages;
         timer_->SetEnabled(true);
@@ -251,7 +249,7 @@ class SysTray : public runtime::UserControl<SysTray, host::IConnectionPointConta
     }
     host::Status SetPicture(int i, const ComPtr<IDispatch>& picture, DISPID id) {
         ComPtr<runtime::Picture> p(dynamic_cast<runtime::Picture*>(picture.get()));
-        if (picture && !p) return host::RuntimeError(481, u"Invalid picture");
+        if (picture && !p) return host::RuntimeError(host::kErrInvalidPicture);
         icons_[i]->SetPicture(p);
         PlaceSecondBox();
         State().PropertyChanged(id);

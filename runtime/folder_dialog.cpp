@@ -78,13 +78,13 @@ FolderDialog::FolderDialog(const platform::FolderBrowseRequest& request, fs::pat
     Fill();
 }
 
-platform::Status FolderDialog::Select(const fs::path& folder) {
+host::Status FolderDialog::Select(const fs::path& folder) {
     std::error_code ec;
     fs::path full = fs::weakly_canonical(folder, ec);
     fs::path base = fs::weakly_canonical(root_, ec);
-    if (!fs::is_directory(full, ec)) return platform::Error{76, "Path not found"};
+    if (!fs::is_directory(full, ec)) return host::RuntimeError(host::kErrPathNotFound);
     auto [rootEnd, fullAt] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-    if (rootEnd != base.end()) return platform::Error{76, "Path not found"};
+    if (rootEnd != base.end()) return host::RuntimeError(host::kErrPathNotFound);
     // The folder as the root's path plus its names below the root, as listed.
     fs::path listed = root_;
     for (auto it = fullAt; it != full.end(); ++it)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/result.h"
+#include "host/errors.h"
 #include "platform/shell_browse.h"
 #include "runtime/controls.h"
 #include "runtime/form.h"
@@ -35,7 +35,7 @@ class FolderDialog {
     // Opens the folders down to `folder` and selects it. Error 76 "Path not
     // found" for anything that is not a folder at or under the root (the
     // selection is then unchanged).
-    platform::Status Select(const std::filesystem::path& folder);
+    host::Status Select(const std::filesystem::path& folder);
     std::optional<std::filesystem::path> Selected() const;
     // The buttons, as a click on them: OK answers the selected folder
     // (disabled while none is selected), Cancel answers nothing.

@@ -172,8 +172,8 @@ host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId
     host::Result<host::ComPtr<host::IDispatch>> made = host::CreateObject(progId);
     if (!made) return made.error();
     if (!made->As<host::IControl>()) return host::RuntimeError(host::kErrNoSuchMember);
-    platform::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name));
-    if (!added) return host::RuntimeError(int32_t(added.error().code));
+    host::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name));
+    if (!added) return added.error();
     HostedControl* hosted = *added;
     if (host::Status attached = hosted->Attach(made->get()); !attached) return attached.error();
     if (host::Status initialised = hosted->InitNew(); !initialised) return initialised.error();

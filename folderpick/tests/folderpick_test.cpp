@@ -126,8 +126,8 @@ TEST_F(FolderPickTest, TheRunTimesDialog) {
                                                    u"   My Documents", u"   Windows", u"   Zeta"}));
             dialog.ClickOk();
             EXPECT_FALSE(dialog.Closed()) << "OK waits for a folder";
-            EXPECT_EQ(dialog.Select(fs::path(PlatformRoot())).error().code, 76);
-            EXPECT_EQ(dialog.Select(root_ / "Nowhere").error().code, 76);
+            EXPECT_EQ(dialog.Select(fs::path(PlatformRoot())).error().number, 76);
+            EXPECT_EQ(dialog.Select(root_ / "Nowhere").error().number, 76);
             ASSERT_TRUE(list.ClickItem(3));  // a click opens the folder
             EXPECT_EQ(*list.List(4), u"      Letters");
             ASSERT_TRUE(list.ClickItem(4));
