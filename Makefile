@@ -19,13 +19,18 @@ build: deps $(BUILD)/CMakeCache.txt
 
 # Registers the unicode build of the thread control through its launcher,
 # run from the build's output folder as a user would, then takes the
-# demonstration program's guided tour; then registers the display control
-# and takes its step (pictures of both in $(BUILD)/tour).
+# demonstration program's guided tour; then each component of TOUR_STEPS
+# (library:program) is registered and its program takes the component's
+# step. Pictures of every step go to $(BUILD)/tour.
+TOUR_STEPS = glowPlate.ocx:glowplate_tour CutoutBoxLib.ocx:cutoutbox_tour \
+  ScreenMode.ocx:screenmode_tour FolderPick.ocx:folderpick_tour PerchIcon.ocx:perchicon_tour
 run: build
 	cd $(BUILD)/bin && ./skeinsign u
 	$(BUILD)/bin/weftdemo --tour $(BUILD)/tour
-	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/glowPlate.ocx
-	$(BUILD)/bin/glowplate_tour $(BUILD)/tour
+	@set -e; for step in $(TOUR_STEPS); do \
+	  $(BUILD)/bin/regsvr32 /s $(BUILD)/lib/$${step%%:*}; \
+	  $(BUILD)/bin/$${step##*:} $(BUILD)/tour; \
+	done
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -61,6 +61,19 @@ HRESULT Module::UnregisterServer() {
     return s ? S_OK : SELFREG_E_CLASS;
 }
 
+ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& typeLib,
+                           std::string version) {
+    ClassKeys k;
+    k.clsid = clsid;
+    k.name = progId;
+    k.versionIndependentProgId = progId;
+    k.progId = std::move(progId);
+    k.control = true;
+    k.typeLib = typeLib;
+    k.version = std::move(version);
+    return k;
+}
+
 void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& k,
                     const std::string& libraryPath) {
     using platform::Hive;

@@ -84,6 +84,12 @@ struct ClassKeys {
     std::string version;     // written as Version when not empty
 };
 
+// The keys of a control class whose class key, programmatic name and
+// version-independent name are all `progId` ("Lib.Class"), apartment
+// threaded, with its type library and version ("3.0").
+ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& typeLib,
+                           std::string version);
+
 void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& keys,
                     const std::string& libraryPath);
 // Removes the class key whole and the programmatic-name keys.

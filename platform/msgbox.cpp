@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/answerers.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -11,9 +12,8 @@ namespace platform {
 namespace {
 
 struct Service {
-    std::mutex mutex;
-    MessageBoxAnswerer responder;
-    MessageBoxAnswerer presenter;
+    Answerers<MessageBoxAnswerer> answerers;
+    std::mutex mutex;  // guards the answers from the environment
     bool answersRead = false;
     std::vector<std::string> answers;  // from the environment, next first
     size_t nextAnswer = 0;
@@ -97,11 +97,7 @@ const char* ButtonName(int id) {
 
 int MessageBox(const MessageBoxRequest& request) {
     Service& s = TheService();
-    MessageBoxAnswerer answerer;
-    {
-        std::lock_guard lock(s.mutex);
-        answerer = s.responder ? s.responder : s.presenter;
-    }
+    MessageBoxAnswerer answerer = s.answerers.Current();
     if (answerer) return answerer(request);
     return AnswerHeadless(request, s);
 }
@@ -111,17 +107,11 @@ int MessageBox(HWND owner, std::u16string text, std::u16string caption, uint32_t
 }
 
 MessageBoxAnswerer SetMessageBoxResponder(MessageBoxAnswerer responder) {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    std::swap(s.responder, responder);
-    return responder;
+    return TheService().answerers.SetResponder(std::move(responder));
 }
 
 MessageBoxAnswerer SetMessageBoxPresenter(MessageBoxAnswerer presenter) {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    std::swap(s.presenter, presenter);
-    return presenter;
+    return TheService().answerers.SetPresenter(std::move(presenter));
 }
 
 }  // namespace platform

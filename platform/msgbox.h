@@ -14,7 +14,7 @@
 //
 // Threads: MessageBox may be called from any thread; it blocks only the
 // caller. Install and remove responders from one thread while no box is
-// being shown; the service's mutex guards the installed functions and the
+// being shown; the service's locks guard the installed functions and the
 // answer list.
 #pragma once
 

@@ -2,6 +2,7 @@
 // visibility, persistence and input.
 #include "runtime/hosted.h"
 
+#include "host/classes.h"
 #include "platform/text.h"
 #include "runtime/form.h"
 
@@ -164,6 +165,19 @@ bool HostedControl::HasAccessKey(char16_t folded) const {
 void HostedControl::OnAccessKey(char16_t key) {
     if (CanFocus()) (void)Parent().SetFocusTo(this);
     if (input_) input_->OnAccessKey(key);
+}
+
+host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId,
+                                          std::u16string name) {
+    host::Result<host::ComPtr<host::IDispatch>> made = host::CreateObject(progId);
+    if (!made) return made.error();
+    if (!made->As<host::IControl>()) return host::RuntimeError(host::kErrNoSuchMember);
+    host::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name));
+    if (!added) return added.error();
+    HostedControl* hosted = *added;
+    if (host::Status attached = hosted->Attach(made->get()); !attached) return attached.error();
+    if (host::Status initialised = hosted->InitNew(); !initialised) return initialised.error();
+    return hosted;
 }
 
 }  // namespace runtime

@@ -86,4 +86,14 @@ class HostedControl : public Control {
     host::ComPtr<IControlInput> input_;
 };
 
+// Places a registered component control on the form as a host does at run
+// time: creates it by programmatic name through the registry, adds it as a
+// hosted control named `name` and gives it its first-placement defaults.
+// Errors: those of creation (REGDB_E_CLASSNOTREG for an unknown name), 430
+// and 438 for an object that is no control (nothing is added), those of the
+// form's Add, and of the control's InitNew (the control then stays on the
+// form without its defaults, as the original's Controls.Add leaves it).
+host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId,
+                                          std::u16string name);
+
 }  // namespace runtime

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "platform/display.h"
+
 namespace runtime {
 
 namespace {
@@ -10,8 +12,9 @@ namespace {
 struct Metrics {
     std::mutex mutex;  // guards every field
     int twipsPerPixel = 15;
-    int widthPixels = 1024;
-    int heightPixels = 768;
+    // 0 until a display backend reports a size: the display's mode in use.
+    int widthPixels = 0;
+    int heightPixels = 0;
 };
 
 Metrics& TheMetrics() {
@@ -34,6 +37,17 @@ int32_t ToPixels(int32_t twips, int perPixel) {
     return int32_t(t >= 0 ? (t + perPixel / 2) / perPixel : -((-t + perPixel / 2) / perPixel));
 }
 
+// The screen's extent along one axis in twips: the size a backend reported,
+// or else the display mode's.
+int32_t Extent(int Metrics::*reported, uint32_t platform::DisplayMode::*mode) {
+    Metrics& m = TheMetrics();
+    std::unique_lock lock(m.mutex);
+    int pixels = m.*reported, perPixel = m.twipsPerPixel;
+    lock.unlock();
+    if (pixels == 0) pixels = int(platform::CurrentDisplayMode().*mode);
+    return pixels * perPixel;
+}
+
 }  // namespace
 
 int Screen::TwipsPerPixelX() {
@@ -46,15 +60,11 @@ int Screen::TwipsPerPixelY() {
 }
 
 int32_t Screen::Width() {
-    Metrics& m = TheMetrics();
-    std::lock_guard lock(m.mutex);
-    return m.widthPixels * m.twipsPerPixel;
+    return Extent(&Metrics::widthPixels, &platform::DisplayMode::width);
 }
 
 int32_t Screen::Height() {
-    Metrics& m = TheMetrics();
-    std::lock_guard lock(m.mutex);
-    return m.heightPixels * m.twipsPerPixel;
+    return Extent(&Metrics::heightPixels, &platform::DisplayMode::height);
 }
 
 void Screen::SetMetrics(int twipsPerPixel, int widthPixels, int heightPixels) {

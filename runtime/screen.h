@@ -2,7 +2,8 @@
 //
 // Sizes and positions given to forms and controls are in twips; controls
 // draw in pixels. A display sets the twips per pixel (15 by default, that is
-// 96 pixels per inch) and its size; everything headless uses the defaults.
+// 96 pixels per inch) and its size; headless, the size is that of the
+// platform's display mode in use (platform/display.h).
 //
 // Threads: the screen and clipboard state are guarded by one mutex each and
 // may be read and written from any thread.

@@ -87,6 +87,15 @@ TEST_P(Conformance, PropertiesSurviveAPropertyBagRoundTrip) {
     ComPtr<IDispatch> object = Register(c);
     ASSERT_TRUE(object);
     ComPtr<IPersistPropertyBag> persist = object.As<IPersistPropertyBag>();
+    if (c.persisted.empty() && c.keepsNoProperties) {
+        ASSERT_TRUE(persist);
+        ASSERT_EQ(persist->InitNew(), S_OK);
+        auto bag = MakeObject<PropertyBag>();
+        ASSERT_EQ(persist->Save(bag.get(), true, false), S_OK);
+        EXPECT_EQ(bag->ToText(), MakeObject<PropertyBag>()->ToText()) << "it saved properties";
+        EXPECT_EQ(persist->Load(bag.get()), S_OK);
+        return;
+    }
     if (c.persisted.empty()) {
         EXPECT_FALSE(persist) << "the class persists; list properties to check";
         return;
@@ -122,7 +131,10 @@ TEST_P(Conformance, EventSinksConnectAndHearEvents) {
     const CoClassInfo* cls = classInfo->GetClassInfo();
     ASSERT_NE(cls, nullptr);
     if (c.events.empty()) {
-        EXPECT_EQ(cls->defaultSource, nullptr);
+        // No event interface, or one that declares no events.
+        if (cls->defaultSource) {
+            EXPECT_TRUE(cls->defaultSource->members.empty());
+        }
         return;
     }
     ASSERT_NE(cls->defaultSource, nullptr);

@@ -36,6 +36,9 @@ struct ComponentCase {
     std::vector<std::u16string> events;
     // Makes the object raise at least one event; may be empty.
     std::function<void(IDispatch*)> raiseEvent;
+    // A control that takes part in persistence, as every control does, but
+    // keeps no properties: saving writes nothing and loading that works.
+    bool keepsNoProperties = false;
 };
 
 void PrintTo(const ComponentCase& c, std::ostream* os);

@@ -5,6 +5,7 @@
 
 #include "host/interface_builder.h"
 #include "host/persist.h"
+#include "host/tests/probe_fixture.h"
 #include "platform/text.h"
 #include "runtime/tests/golden.h"
 #include "runtime/tests/sample_forms.h"
@@ -286,6 +287,18 @@ TEST(FontObjectTest, DispatchAndNestedPersistence) {
     ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE((*loaded)->SameAs(*font.get()));
     EXPECT_FALSE(FontFromBag(host::Variant(3)).ok());
+}
+
+TEST(PlaceControlTest, RefusesUnknownNamesAndObjectsThatAreNoControls) {
+    Form form;
+    auto unknown = PlaceControl(form, u"NoSuchLib.NoSuchControl", u"Control1");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().scode, host::REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(host::testing::RunRegsvr32(host::testing::BuildPath("lib/probe.dll")), 0);
+    auto notAControl = PlaceControl(form, u"ProbeLib.Probe", u"Probe1");
+    ASSERT_FALSE(notAControl);
+    EXPECT_EQ(notAControl.error().number, host::kErrNoSuchMember);
+    EXPECT_TRUE(form.Controls().empty()) << "nothing was added";
 }
 
 }  // namespace
