@@ -44,10 +44,14 @@ std::string ExpandMacros(std::u16string_view text, const Values& v) {
         const char symbol = at + 1 < s.size() ? s[at + 1] : '\0';
         const int32_t* value = nullptr;
         switch (symbol) {
-            case 'C': case 'c': value = &v.current; break;
-            case 'D': case 'd': value = &v.dangerZone; break;
-            case 'M': case 'm': value = &v.minimal; break;
-            case 'N': case 'n': value = &v.normalZone; break;
+            case 'C':
+            case 'c': value = &v.current; break;
+            case 'D':
+            case 'd': value = &v.dangerZone; break;
+            case 'M':
+            case 'm': value = &v.minimal; break;
+            case 'N':
+            case 'n': value = &v.normalZone; break;
             default: break;
         }
         if (value == nullptr) {
@@ -90,9 +94,7 @@ class FillAxis {
         }
     }
     // The bar's length along the fill (negative for an inverted bar).
-    int32_t Extent() const {
-        return vertical_ ? bar_.bottom - bar_.top : bar_.right - bar_.left;
-    }
+    int32_t Extent() const { return vertical_ ? bar_.bottom - bar_.top : bar_.right - bar_.left; }
     // Fills the distances from min(d1, d2) up to max(d1, d2), exclusive.
     void Fill(HDC dc, int64_t d1, int64_t d2, platform::HBRUSH brush) const {
         const int64_t near = std::min(d1, d2), far = std::max(d1, d2);
@@ -145,8 +147,8 @@ void DrawSolid(HDC dc, const FillAxis& axis, const Brushes& ink, const Values& v
 }
 
 // Style 1: the whole bar in segments, each coloured by where it starts.
-void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d,
-                       int64_t extent, int64_t segment) {
+void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d, int64_t extent,
+                       int64_t segment) {
     int64_t gap = kSegmentGap;
     for (int64_t at = 0; at < extent;) {
         platform::HBRUSH brush = ink.Of(at < d.normal, at < d.filled);
@@ -190,8 +192,8 @@ void DrawCaption(HDC dc, const RECT& bar, const Values& v, const Appearance& ap,
     unsigned align = platform::DT_LEFT;
     if (ap.textAlignment == 1 || ap.textAlignment == 4) align = platform::DT_CENTER;
     if (ap.textAlignment == 2 || ap.textAlignment == 5) align = platform::DT_RIGHT;
-    platform::SetTextColor(
-        dc, Translate(v.current > v.normalZone ? ap.activeDanger : ap.activeNormal));
+    platform::SetTextColor(dc,
+                           Translate(v.current > v.normalZone ? ap.activeDanger : ap.activeNormal));
     platform::SetBkMode(dc, platform::TRANSPARENT);
     std::u16string shown = platform::AnsiToUtf16(ExpandMacros(text, v));
     std::optional<paint::Selection> selected;

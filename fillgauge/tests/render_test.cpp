@@ -14,8 +14,7 @@ using platform::COLORREF;
 using platform::RGB;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0), kGreen = RGB(0, 255, 0), kRed = RGB(255, 0, 0),
-                   kDarkCyan = RGB(0, 128, 128), kBlue = RGB(0, 0, 255),
-                   kYellow = RGB(255, 255, 0);
+                   kDarkCyan = RGB(0, 128, 128), kBlue = RGB(0, 0, 255), kYellow = RGB(255, 255, 0);
 
 // A gauge painted into a bitmap of its own.
 class Picture {
@@ -207,7 +206,8 @@ std::vector<GoldenCase> GoldenCases() {
     for (int style = 0; style < 4; ++style) {
         for (int turn = 0; turn < 4; ++turn) {
             const bool wide = turn >= 2;
-            cases.push_back({std::string(kStyles[style]) + "_" + kTurns[turn], wide ? 200 : 120, wide ? 70 : 200,
+            cases.push_back({std::string(kStyles[style]) + "_" + kTurns[turn], wide ? 200 : 120,
+                             wide ? 70 : 200,
                              [style, turn](Values&, Appearance& ap, std::u16string&) {
                                  ap.barStyle = style;
                                  ap.orientation = turn;
@@ -215,7 +215,8 @@ std::vector<GoldenCase> GoldenCases() {
                              }});
         }
     }
-    auto tall = [&](const char* name, std::function<void(Values&, Appearance&, std::u16string&)> f) {
+    auto tall = [&](const char* name,
+                    std::function<void(Values&, Appearance&, std::u16string&)> f) {
         cases.push_back({name, 120, 200, std::move(f)});
     };
     tall("at_normal_limit", [](Values& v, Appearance&, std::u16string&) { v.current = 27; });
@@ -235,9 +236,7 @@ std::vector<GoldenCase> GoldenCases() {
     });
     tall("align_9", [](Values&, Appearance& ap, std::u16string&) { ap.textAlignment = 9; });
     tall("empty_text", [](Values&, Appearance&, std::u16string& t) { t.clear(); });
-    tall("no_bottom_offset", [](Values&, Appearance& ap, std::u16string&) {
-        ap.offsetBottom = 0;
-    });
+    tall("no_bottom_offset", [](Values&, Appearance& ap, std::u16string&) { ap.offsetBottom = 0; });
     tall("mnemonic_and_system_colour", [](Values&, Appearance& ap, std::u16string& t) {
         t = u"&Level && @C";
         ap.backColor = 0x8000000F;  // the button face
