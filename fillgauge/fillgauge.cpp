@@ -84,9 +84,13 @@ class FillGauge
     void PutText(std::u16string text) override { Changed(kDispText, text_ = std::move(text)); }
     std::u16string Text() override { return text_; }
 
-#define FILLGAUGE_PROPERTY(Type, Name, member, id)                    \
-    Type Name() override { return member; }                           \
-    void Put##Name(Type value) override { Changed(id, member = value); }
+#define FILLGAUGE_PROPERTY(Type, Name, member, id) \
+    Type Name() override {                         \
+        return member;                             \
+    }                                              \
+    void Put##Name(Type value) override {          \
+        Changed(id, member = value);               \
+    }
     FILLGAUGE_PROPERTY(OLE_COLOR, BackgroundColor, ap_.backColor, kDispBackgroundColor)
     FILLGAUGE_PROPERTY(OLE_COLOR, ActiveNormalZoneColor, ap_.activeNormal, kDispActiveNormal)
     FILLGAUGE_PROPERTY(OLE_COLOR, UnActiveNormalZoneColor, ap_.unActiveNormal, kDispUnActiveNormal)
@@ -104,12 +108,16 @@ class FillGauge
     FILLGAUGE_PROPERTY(int32_t, BarOffsetBottom, ap_.offsetBottom, kDispOffsetBottom)
     FILLGAUGE_PROPERTY(int32_t, TextAlignment, ap_.textAlignment, kDispTextAlignment)
 #undef FILLGAUGE_PROPERTY
-    int32_t BarStyle() override { return ap_.barStyle; }
+    int32_t BarStyle() override {
+        return ap_.barStyle;
+    }
     void PutBarStyle(int32_t value) override {
         ap_.barStyle = value;
         Changed(kDispBarStyle, ap_.segmentSize = 2);
     }
-    int32_t BarSegmentSize() override { return ap_.segmentSize; }
+    int32_t BarSegmentSize() override {
+        return ap_.segmentSize;
+    }
     void PutBarSegmentSize(int32_t value) override {
         Changed(kDispSegmentSize, ap_.segmentSize = SegmentSizeFor(ap_.barStyle, value));
     }
@@ -117,9 +125,15 @@ class FillGauge
     // ---- the font as dispatch binds it ----
     // A put takes a font object or the nested bag a font saved itself into;
     // nothing (or Nothing) empties the member.
-    host::Status PutFontFrom(Variant font) { return StoreFont(std::move(font), true); }
-    host::Status PutRefFontFrom(Variant font) { return StoreFont(std::move(font), false); }
-    ComPtr<host::IDispatch> FontObject() { return font_ ? font_->AsDispatch() : nullptr; }
+    host::Status PutFontFrom(Variant font) {
+        return StoreFont(std::move(font), true);
+    }
+    host::Status PutRefFontFrom(Variant font) {
+        return StoreFont(std::move(font), false);
+    }
+    ComPtr<host::IDispatch> FontObject() {
+        return font_ ? font_->AsDispatch() : nullptr;
+    }
     // Colours travel as longs.
     template <OLE_COLOR (FillGauge::*Get)()>
     int32_t ColorLong() {
@@ -131,8 +145,12 @@ class FillGauge
     }
 
     // ---- IControl ----
-    void SetSite(host::IControlSite* site) override { state_.SetSite(site); }
-    platform::HWND Window() override { return window_; }
+    void SetSite(host::IControlSite* site) override {
+        state_.SetSite(site);
+    }
+    platform::HWND Window() override {
+        return window_;
+    }
     void OnAmbientChanged(DISPID) override {}
     void Paint(platform::HDC dc, const host::Rect& bounds) override {
         PaintGauge(dc, platform::RECT{bounds.left, bounds.top, bounds.right, bounds.bottom},
@@ -177,14 +195,17 @@ class FillGauge
         state_.SetDirty(false);
         return host::S_OK;
     }
-    HRESULT IsDirty() override { return state_.IsDirty() ? host::S_OK : host::S_FALSE; }
+    HRESULT IsDirty() override {
+        return state_.IsDirty() ? host::S_OK : host::S_FALSE;
+    }
     HRESULT Load(host::IStream* stream) override {
         if (!stream) return host::E_POINTER;
         // Like the list before it, the font entry ends the load quietly when
         // it cannot be read.
         if (!host::LoadFromStream(Persistence(), AsDispatch(), stream, &extent_))
             return host::E_FAIL;
-        if (host::Result<Variant> font = host::ReadStreamValue(stream)) (void)StoreFont(*font, true);
+        if (host::Result<Variant> font = host::ReadStreamValue(stream))
+            (void)StoreFont(*font, true);
         return host::S_OK;
     }
     HRESULT Save(host::IStream* stream, bool) override {
@@ -210,8 +231,7 @@ class FillGauge
              entry(u"CurrentValue", Variant(int32_t{20})),
              entry(u"NormalZoneValue", Variant(int32_t{27})),
              entry(u"DangerZoneValue", Variant(int32_t{40})),
-             entry(u"BarStyle", Variant(int32_t{1})),
-             entry(u"BarOrientation", Variant(int32_t{0})),
+             entry(u"BarStyle", Variant(int32_t{1})), entry(u"BarOrientation", Variant(int32_t{0})),
              entry(u"BarSegmentSize", Variant(int32_t{2})),
              entry(u"BackgroundColor", Variant(int32_t{0x000000})),
              entry(u"ActiveNormalZoneColor", Variant(int32_t{0x00FF00})),
@@ -223,8 +243,7 @@ class FillGauge
              entry(u"BarOffsetTop", Variant(int32_t{10})),
              entry(u"BarOffsetRight", Variant(int32_t{10})),
              entry(u"BarOffsetBottom", Variant(int32_t{20})),
-             entry(u"Text", Variant(u"Value = @C")),
-             entry(u"TextAlignment", Variant(int32_t{1}))},
+             entry(u"Text", Variant(u"Value = @C")), entry(u"TextAlignment", Variant(int32_t{1}))},
             host::PropertyPersistence::SavePolicy::WriteAll);
         return list;
     }
@@ -296,8 +315,7 @@ const host::InterfaceInfo& FillGauge::Interface() {
             std::u16string help = std::u16string(u"property ") + name;
             b.Get(name, id, get, {}, help).Put(name, id, put, {Arg(u"newVal")}, help);
         };
-        property(u"BackgroundColor", kDispBackgroundColor,
-                 &G::ColorLong<&G::BackgroundColor>,
+        property(u"BackgroundColor", kDispBackgroundColor, &G::ColorLong<&G::BackgroundColor>,
                  &G::PutColorLong<&G::PutBackgroundColor>);
         property(u"ActiveNormalZoneColor", kDispActiveNormal,
                  &G::ColorLong<&G::ActiveNormalZoneColor>,
@@ -313,10 +331,8 @@ const host::InterfaceInfo& FillGauge::Interface() {
                  &G::PutColorLong<&G::PutUnActiveDangerZoneColor>);
         property(u"MinimalValue", kDispMinimal, &G::MinimalValue, &G::PutMinimalValue);
         property(u"CurrentValue", kDispCurrent, &G::CurrentValue, &G::PutCurrentValue);
-        property(u"NormalZoneValue", kDispNormalZone, &G::NormalZoneValue,
-                 &G::PutNormalZoneValue);
-        property(u"DangerZoneValue", kDispDangerZone, &G::DangerZoneValue,
-                 &G::PutDangerZoneValue);
+        property(u"NormalZoneValue", kDispNormalZone, &G::NormalZoneValue, &G::PutNormalZoneValue);
+        property(u"DangerZoneValue", kDispDangerZone, &G::DangerZoneValue, &G::PutDangerZoneValue);
         property(u"BarStyle", kDispBarStyle, &G::BarStyle, &G::PutBarStyle);
         property(u"BarOrientation", kDispOrientation, &G::BarOrientation, &G::PutBarOrientation);
         property(u"BarSegmentSize", kDispSegmentSize, &G::BarSegmentSize, &G::PutBarSegmentSize);
@@ -385,10 +401,10 @@ const std::vector<host::ClassKeys>& AllKeys() {
         gauge.miscStatus = "139665";
         gauge.typeLib = kLibId;
         gauge.version = "1.0";
-        return std::vector<host::ClassKeys>{
-            gauge, PageKeys(kGenPropClsid, "GenProp", "GenProp Page"),
-            PageKeys(kBordPropClsid, "BordProp", "BordProp Page"),
-            PageKeys(kTextPropClsid, "TextProp", "TextProp Page")};
+        return std::vector<host::ClassKeys>{gauge,
+                                            PageKeys(kGenPropClsid, "GenProp", "GenProp Page"),
+                                            PageKeys(kBordPropClsid, "BordProp", "BordProp Page"),
+                                            PageKeys(kTextPropClsid, "TextProp", "TextProp Page")};
     }();
     return keys;
 }
@@ -400,8 +416,7 @@ host::Module::Class ClassOf(const host::GUID& clsid) {
 
 host::Module& TheModule() {
     static host::Module module(
-        {ClassOf<FillGauge>(kClsid),
-         ClassOf<runtime::PageClass<MakeGeneralPage>>(kGenPropClsid),
+        {ClassOf<FillGauge>(kClsid), ClassOf<runtime::PageClass<MakeGeneralPage>>(kGenPropClsid),
          ClassOf<runtime::PageClass<MakeBorderPage>>(kBordPropClsid),
          ClassOf<runtime::PageClass<MakeTextPage>>(kTextPropClsid)},
         [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {

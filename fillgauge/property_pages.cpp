@@ -34,24 +34,23 @@ void WriteInt(IDispatch* object, std::u16string_view name, int32_t value) {
 class GeneralPage : public runtime::PropertyPage {
   public:
     GeneralPage()
-        : PropertyPage(
-              PageInfo{u"General", u"General Properties", u""},
-              Page(225, 128,
-                   {{-1, K::Label, u"Style", 34, 13, 16, 8},
-                    {kIdBarStyle, K::DropDownCombo, u"", 56, 11, 98, 51},
-                    {-1, K::Label, u"Segment", 165, 2, 29, 8},
-                    {kIdSegmentSize, K::Edit, u"", 165, 11, 45, 12},
-                    {-1, K::Label, u"Orientation", 15, 34, 35, 8},
-                    {kIdOrientation, K::DropDownCombo, u"", 56, 32, 98, 54},
-                    {-1, K::GroupBox, u"Indicator Bar Ranges", 15, 53, 195, 50},
-                    {-1, K::Label, u"Minimal Value", 30, 68, 44, 8},
-                    {kIdMinimalValue, K::Edit, u"", 30, 78, 45, 12},
-                    {-1, K::Label, u"Normal Zone", 90, 68, 42, 8},
-                    {kIdNormalZone, K::Edit, u"", 90, 78, 45, 12},
-                    {-1, K::Label, u"Danger Zone", 150, 68, 43, 8},
-                    {kIdDangerZone, K::Edit, u"", 150, 78, 45, 12},
-                    {-1, K::Label, u"Current Value", 30, 112, 44, 8},
-                    {kIdCurrentValue, K::Edit, u"", 90, 110, 45, 12}})) {}
+        : PropertyPage(PageInfo{u"General", u"General Properties", u""},
+                       Page(225, 128,
+                            {{-1, K::Label, u"Style", 34, 13, 16, 8},
+                             {kIdBarStyle, K::DropDownCombo, u"", 56, 11, 98, 51},
+                             {-1, K::Label, u"Segment", 165, 2, 29, 8},
+                             {kIdSegmentSize, K::Edit, u"", 165, 11, 45, 12},
+                             {-1, K::Label, u"Orientation", 15, 34, 35, 8},
+                             {kIdOrientation, K::DropDownCombo, u"", 56, 32, 98, 54},
+                             {-1, K::GroupBox, u"Indicator Bar Ranges", 15, 53, 195, 50},
+                             {-1, K::Label, u"Minimal Value", 30, 68, 44, 8},
+                             {kIdMinimalValue, K::Edit, u"", 30, 78, 45, 12},
+                             {-1, K::Label, u"Normal Zone", 90, 68, 42, 8},
+                             {kIdNormalZone, K::Edit, u"", 90, 78, 45, 12},
+                             {-1, K::Label, u"Danger Zone", 150, 68, 43, 8},
+                             {kIdDangerZone, K::Edit, u"", 150, 78, 45, 12},
+                             {-1, K::Label, u"Current Value", 30, 112, 44, 8},
+                             {kIdCurrentValue, K::Edit, u"", 90, 110, 45, 12}})) {}
 
   protected:
     void Fill(Dialog& d, IDispatch* object) override {
@@ -147,9 +146,9 @@ class TextPage : public runtime::PropertyPage {
 
   protected:
     void Fill(Dialog& d, IDispatch* object) override {
-        d.FillCombo(kIdTextAlignment, {u"0 - Left Bottom", u"1 - Center Bottom",
-                                       u"2 - Right Bottom", u"3 - Left Top", u"4 - Center Top",
-                                       u"5 - Right Top"});
+        d.FillCombo(kIdTextAlignment,
+                    {u"0 - Left Bottom", u"1 - Center Bottom", u"2 - Right Bottom", u"3 - Left Top",
+                     u"4 - Center Top", u"5 - Right Top"});
         d.SetItemText(kIdText, runtime::ReadTextProperty(object, u"Text"));
         d.SelectComboItem(kIdTextAlignment, ReadIntProperty(object, u"TextAlignment"));
     }
@@ -181,7 +180,8 @@ std::vector<std::unique_ptr<runtime::PropertyPage>> ControlPages() {
         u"ActiveDangerZoneColor", u"UnActiveDangerZoneColor"}));
     pages.push_back(MakeBorderPage());
     pages.push_back(MakeTextPage());
-    pages.push_back(std::make_unique<runtime::StandardFontPage>(std::vector<std::u16string>{u"Font"}));
+    pages.push_back(
+        std::make_unique<runtime::StandardFontPage>(std::vector<std::u16string>{u"Font"}));
     return pages;
 }
 

@@ -37,8 +37,8 @@ namespace fillgauge {
 inline constexpr int kIdMinimalValue = 201, kIdNormalZone = 202, kIdDangerZone = 203,
                      kIdCurrentValue = 204, kIdBarStyle = 205, kIdOrientation = 206,
                      kIdSegmentSize = 207, kIdBorderStyle = 209, kIdOffsetLeft = 210,
-                     kIdOffsetRight = 211, kIdOffsetTop = 212, kIdOffsetBottom = 213,
-                     kIdText = 211, kIdTextAlignment = 212;
+                     kIdOffsetRight = 211, kIdOffsetTop = 212, kIdOffsetBottom = 213, kIdText = 211,
+                     kIdTextAlignment = 212;
 
 std::unique_ptr<runtime::PropertyPage> MakeGeneralPage();
 std::unique_ptr<runtime::PropertyPage> MakeBorderPage();

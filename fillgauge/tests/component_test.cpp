@@ -164,14 +164,26 @@ TEST_F(GaugeTest, APutCopiesTheFontAndAPutRefSharesIt) {
 
 // ---- persistence ----------------------------------------------------------
 
-const char16_t* const kSavedOrder[] = {
-    u"MinimalValue",          u"CurrentValue",          u"NormalZoneValue",
-    u"DangerZoneValue",       u"BarStyle",              u"BarOrientation",
-    u"BarSegmentSize",        u"BackgroundColor",       u"ActiveNormalZoneColor",
-    u"UnActiveNormalZoneColor", u"ActiveDangerZoneColor", u"UnActiveDangerZoneColor",
-    u"BorderStyle",           u"BarOffsetLeft",         u"BarOffsetTop",
-    u"BarOffsetRight",        u"BarOffsetBottom",       u"Text",
-    u"TextAlignment",         u"Font"};
+const char16_t* const kSavedOrder[] = {u"MinimalValue",
+                                       u"CurrentValue",
+                                       u"NormalZoneValue",
+                                       u"DangerZoneValue",
+                                       u"BarStyle",
+                                       u"BarOrientation",
+                                       u"BarSegmentSize",
+                                       u"BackgroundColor",
+                                       u"ActiveNormalZoneColor",
+                                       u"UnActiveNormalZoneColor",
+                                       u"ActiveDangerZoneColor",
+                                       u"UnActiveDangerZoneColor",
+                                       u"BorderStyle",
+                                       u"BarOffsetLeft",
+                                       u"BarOffsetTop",
+                                       u"BarOffsetRight",
+                                       u"BarOffsetBottom",
+                                       u"Text",
+                                       u"TextAlignment",
+                                       u"Font"};
 
 TEST_F(GaugeTest, ABagGetsEveryPropertyInOrderAndTheFontOnlyWhenThereIsOne) {
     auto bag = host::MakeObject<host::PropertyBag>();
