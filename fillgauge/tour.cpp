@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
         int32_t left, top, width, height, style, orientation;
         host::ComPtr<host::IDispatch> gauge;
     };
-    Placed gauges[] = {{u"Tank", 240, 240, 1200, 3000, 1, 0, nullptr},
-                       {u"Progress", 1680, 240, 2880, 1050, 0, 2, nullptr}};
+    Placed gauges[] = {{u"Tank", 240, 240, 1560, 3000, 1, 0, nullptr},
+                       {u"Progress", 2040, 240, 2520, 1050, 0, 2, nullptr}};
     for (Placed& p : gauges) {
         host::Result<host::ComPtr<host::IDispatch>> made =
             host::CreateObject(u"fillGauge.fillGauge");
