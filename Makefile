@@ -23,7 +23,8 @@ build: deps $(BUILD)/CMakeCache.txt
 # (library:program) is registered and its program takes the component's
 # step. Pictures of every step go to $(BUILD)/tour.
 TOUR_STEPS = glowPlate.ocx:glowplate_tour CutoutBoxLib.ocx:cutoutbox_tour \
-  ScreenMode.ocx:screenmode_tour FolderPick.ocx:folderpick_tour PerchIcon.ocx:perchicon_tour
+  ScreenMode.ocx:screenmode_tour FolderPick.ocx:folderpick_tour PerchIcon.ocx:perchicon_tour \
+  fillGauge.ocx:fillgauge_tour
 run: build
 	cd $(BUILD)/bin && ./skeinsign u
 	$(BUILD)/bin/weftdemo --tour $(BUILD)/tour

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/dynlib.h"
 #include "platform/registry.h"
@@ -81,7 +82,48 @@ Result<std::u16string> ProgIdFromClsid(const GUID& clsid) {
     return platform::Utf8ToUtf16(*v);
 }
 
+namespace {
+
+// The classes of RegisterProcessClass, a handful. `mutex` guards `create`.
+struct ProcessClasses {
+    std::mutex mutex;
+    std::vector<std::pair<GUID, std::function<ComPtr<IUnknown>()>>> create;
+};
+
+ProcessClasses& TheProcessClasses() {
+    static ProcessClasses classes;
+    return classes;
+}
+
+}  // namespace
+
+void RegisterProcessClass(const GUID& clsid, std::function<ComPtr<IUnknown>()> create) {
+    ProcessClasses& classes = TheProcessClasses();
+    std::lock_guard lock(classes.mutex);
+    for (auto& [known, make] : classes.create) {
+        if (known == clsid) {
+            make = std::move(create);
+            return;
+        }
+    }
+    classes.create.emplace_back(clsid, std::move(create));
+}
+
 Result<ComPtr<IUnknown>> CreateInstance(const GUID& clsid, const GUID& iid) {
+    std::function<ComPtr<IUnknown>()> own;
+    {
+        ProcessClasses& classes = TheProcessClasses();
+        std::lock_guard lock(classes.mutex);
+        for (const auto& [known, make] : classes.create)
+            if (known == clsid) own = make;
+    }
+    if (own) {
+        ComPtr<IUnknown> object = own();
+        void* wanted = nullptr;
+        if (!object || Failed(object->QueryInterface(iid, &wanted)))
+            return CannotCreate(E_NOINTERFACE, GuidToString(clsid));
+        return ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(wanted));
+    }
     std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
     platform::Result<std::string> path = Registry::QueryValue(Hive::ClassesRoot, key, "");
     if (!path || path->empty())

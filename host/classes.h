@@ -7,6 +7,7 @@
 // the class object, whose CreateInstance makes the object.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct IClassFactory : IUnknown {
 // when there is none).
 Result<GUID> ClsidFromProgId(std::u16string_view progId);
 Result<std::u16string> ProgIdFromClsid(const GUID& clsid);
+
+// Makes classes that the process provides itself creatable by class
+// identifier without the registry (the standard font of the host run time,
+// for one), as a program's own class objects are; CreateInstance finds them
+// first. Any thread may register and create.
+void RegisterProcessClass(const GUID& clsid, std::function<ComPtr<IUnknown>()> create);
 
 // Creates an instance of a registered class and asks it for `iid`.
 // REGDB_E_CLASSNOTREG when the class is not registered; CO_E_DLLNOTFOUND when

@@ -7,6 +7,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "host/classes.h"
+#include "host/stream_persist.h"
 #include "platform/gfx/png.h"
 #include "platform/paths.h"
 #include "runtime/screen.h"
@@ -176,6 +178,57 @@ host::HRESULT Font::Save(host::IPropertyBag* bag, bool, bool) {
     }
     return host::S_OK;
 }
+
+host::HRESULT Font::Load(host::IStream* stream) {
+    if (!stream) return host::E_POINTER;
+    host::Variant read[7];
+    for (host::Variant& v : read) {
+        host::Result<host::Variant> entry = host::ReadStreamValue(stream);
+        if (!entry) return host::E_FAIL;
+        v = std::move(*entry);
+    }
+    auto name = host::ToStr(read[0]);
+    auto size = host::ToR8(read[1]);
+    auto weight = host::ToI2(read[2]);
+    auto italic = host::ToBool(read[3]);
+    auto underline = host::ToBool(read[4]);
+    auto strike = host::ToBool(read[5]);
+    auto charset = host::ToI2(read[6]);
+    if (!name || !size || !weight || !italic || !underline || !strike || !charset)
+        return host::E_FAIL;
+    if (!(*size > 0 && *size <= 2048)) return host::E_FAIL;
+    name_ = *name;
+    size_ = *size;
+    weight_ = *weight;
+    italic_ = *italic;
+    underline_ = *underline;
+    strikethrough_ = *strike;
+    charset_ = *charset;
+    Changed();
+    return host::S_OK;
+}
+
+host::HRESULT Font::Save(host::IStream* stream, bool) {
+    if (!stream) return host::E_POINTER;
+    for (const host::Variant& v :
+         {host::Variant(name_), host::Variant(size_), host::Variant(weight_),
+          host::Variant(italic_), host::Variant(underline_), host::Variant(strikethrough_),
+          host::Variant(charset_)}) {
+        if (!host::WriteStreamValue(stream, v)) return host::E_FAIL;
+    }
+    return host::S_OK;
+}
+
+namespace {
+
+// Streams name the font's class; the process makes it without the registry.
+const bool kStdFontCreatable =
+    (host::RegisterProcessClass(
+         CLSID_StdFont,
+         [] { return host::ComPtr<host::IUnknown>(host::MakeObject<Font>()->Unknown()); }),
+     true);
+
+}  // namespace
 
 host::Result<host::ComPtr<Font>> FontFromBag(const host::Variant& saved) {
     host::ComPtr<host::IPropertyBag> bag;

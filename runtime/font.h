@@ -24,8 +24,11 @@ namespace runtime {
 
 // The standard font object: an automation object (class "StdFont") that
 // hosts and controls pass by reference, and that persists itself into a
-// property bag as a nested object.
-class Font : public host::DispatchObject<Font, host::IPersistPropertyBag> {
+// property bag as a nested object and into a stream as its entries (Name,
+// Size, Weight, Italic, Underline, Strikethrough, Charset; the layout of
+// host/stream_persist.h). The process makes it by its class identifier.
+class Font
+    : public host::DispatchObject<Font, host::IPersistPropertyBag, host::IPersistStreamInit> {
   public:
     Font() = default;
     Font(std::u16string name, double size, bool bold = false);
@@ -66,6 +69,11 @@ class Font : public host::DispatchObject<Font, host::IPersistPropertyBag> {
     host::HRESULT InitNew() override;
     host::HRESULT Load(host::IPropertyBag* bag) override;
     host::HRESULT Save(host::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+    // IPersistStreamInit; a stream that ends early or holds a size outside
+    // what SetSize takes fails the load (E_FAIL) and changes nothing.
+    host::HRESULT IsDirty() override { return host::S_FALSE; }
+    host::HRESULT Load(host::IStream* stream) override;
+    host::HRESULT Save(host::IStream* stream, bool clearDirty) override;
 
   private:
     void Changed();

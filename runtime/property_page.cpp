@@ -440,4 +440,22 @@ HBITMAP PropertyPageFrame::Picture() {
     return form_.Picture();
 }
 
+int32_t ReadIntProperty(host::IDispatch* object, std::u16string_view name) {
+    host::Result<host::Variant> v = host::GetProperty(object, name);
+    if (!v) return 0;
+    host::Result<int32_t> n = host::ToI4(*v);
+    return n ? *n : 0;
+}
+
+std::u16string ReadTextProperty(host::IDispatch* object, std::u16string_view name) {
+    host::Result<host::Variant> v = host::GetProperty(object, name);
+    if (!v) return {};
+    host::Result<std::u16string> text = host::ToStr(*v);
+    return text ? *text : std::u16string();
+}
+
+void WriteProperty(host::IDispatch* object, std::u16string_view name, host::Variant value) {
+    (void)host::PutProperty(object, name, std::move(value));
+}
+
 }  // namespace runtime

@@ -17,6 +17,10 @@
 // PropertyPageFrame shows the pages of a control in order, as tabs, with
 // OK, Cancel, Apply and Help buttons, and can be painted like a form.
 //
+// IPropertyPages is how a control gives a C++ host its pages in order, and
+// IPropertyPageClass how an object of a registered page class makes its
+// page; PageClass<Make> is such an object for a page made by `Make`.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -175,6 +179,43 @@ class PropertyPageFrame {
     Form form_;
     CommandButton *ok_, *cancel_, *apply_, *help_;
     platform::RECT pageArea_{};
+};
+
+// Reading and writing a control's properties from a page: a property that
+// cannot be read, or is no whole number, shows as 0 (or empty text); a
+// setter's failure is ignored, as the page protocol wants.
+int32_t ReadIntProperty(host::IDispatch* object, std::u16string_view name);
+std::u16string ReadTextProperty(host::IDispatch* object, std::u16string_view name);
+void WriteProperty(host::IDispatch* object, std::u16string_view name, host::Variant value);
+
+struct IPropertyPages : host::IUnknown {
+    static const host::GUID& Iid() {
+        static const host::GUID iid = host::Guid("{8F4C2A61-5D3B-4E7A-9C21-6B0E4D7A3F15}");
+        return iid;
+    }
+    // New pages, unactivated, in the control's order.
+    virtual std::vector<std::unique_ptr<PropertyPage>> CreatePages() = 0;
+
+  protected:
+    ~IPropertyPages() = default;
+};
+
+struct IPropertyPageClass : host::IUnknown {
+    static const host::GUID& Iid() {
+        static const host::GUID iid = host::Guid("{8F4C2A61-5D3B-4E7A-9C21-6B0E4D7A3F16}");
+        return iid;
+    }
+    // A new page of this class, unactivated.
+    virtual std::unique_ptr<PropertyPage> CreatePage() = 0;
+
+  protected:
+    ~IPropertyPageClass() = default;
+};
+
+template <std::unique_ptr<PropertyPage> (*Make)()>
+class PageClass : public host::ComObject<IPropertyPageClass> {
+  public:
+    std::unique_ptr<PropertyPage> CreatePage() override { return Make(); }
 };
 
 }  // namespace runtime
