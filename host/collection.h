@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/interface_builder.h"
 
 namespace host {
 
