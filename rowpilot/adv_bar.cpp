@@ -231,11 +231,13 @@ void AdvBar::EnblDsbl() {
     for (Button b :
          {cmdAddNew, cmdEdit, cmdSave, cmdUndo, cmdDelete, cmdTop, cmdPrev, cmdNext, cmdLast})
         buttons_[b]->SetEnabled(!buttons_[b]->Enabled());
+    Refresh();
 }
 
 void AdvBar::ShowHide() {
     for (Button b : {cmdAddNew, cmdEdit, cmdSave, cmdUndo})
         buttons_[b]->SetVisible(!buttons_[b]->Visible());
+    Refresh();
 }
 
 // ---- sweeps ---------------------------------------------------------------------------
