@@ -631,10 +631,47 @@ host::Status AdvBar::PutRefRecSet(ComPtr<IDispatch> recordset) {
     return {};
 }
 
-host::Result<ComPtr<IDispatch>> AdvBar::GetControls() {
-    host::Result<Variant> controls = host::GetProperty(Surface().Object(), u"Controls");
-    if (!controls) return controls.error();
-    return controls->Dispatch();
+namespace {
+
+// The bar's own controls, its ten buttons, as a collection: Count, and Item
+// by position from 0 or by name (the default member).
+class ButtonCollection : public host::DispatchObject<ButtonCollection> {
+  public:
+    explicit ButtonCollection(std::vector<runtime::Control*> controls)
+        : controls_(std::move(controls)) {}
+    static const host::InterfaceInfo& Interface() {
+        static const host::InterfaceInfo info =
+            host::InterfaceBuilder<ButtonCollection>(
+                u"Controls", host::Guid("{9A982597-B899-40F1-8A47-818EE3713FBF}"))
+                .Get(u"Item", host::DISPID_VALUE, &ButtonCollection::Item, {host::Arg(u"Index")})
+                .Get(u"Count", 1, &ButtonCollection::Count)
+                .Build();
+        return info;
+    }
+    int32_t Count() const { return static_cast<int32_t>(controls_.size()); }
+    host::Result<ComPtr<IDispatch>> Item(Variant index) {
+        const Variant key = index.Deref();
+        if (key.vt() == host::VT_BSTR) {
+            for (runtime::Control* c : controls_)
+                if (platform::EqualsNoCase(c->Name(), key.Str()))
+                    return ComPtr<IDispatch>(c->Object());
+            return host::RuntimeError(host::kErrInvalidCall);
+        }
+        host::Result<int32_t> at = host::ToI4(key);
+        if (!at) return at.error();
+        if (*at < 0 || *at >= Count()) return host::RuntimeError(host::kErrInvalidCall);
+        return ComPtr<IDispatch>(controls_[static_cast<size_t>(*at)]->Object());
+    }
+
+  private:
+    std::vector<runtime::Control*> controls_;
+};
+
+}  // namespace
+
+ComPtr<IDispatch> AdvBar::GetControls() {
+    auto controls = host::MakeObject<ButtonCollection>(Surface().Controls());
+    return ComPtr<IDispatch>(controls->AsDispatch());
 }
 
 bool AdvBar::GetEnabled() const {

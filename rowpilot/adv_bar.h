@@ -104,7 +104,8 @@ class AdvBar : public runtime::UserControl<AdvBar, host::IConnectionPointContain
     // Stores the object, makes it the working recordset and takes its
     // ActiveConnection as the connection.
     host::Status PutRefRecSet(host::ComPtr<host::IDispatch> recordset);
-    host::Result<host::ComPtr<host::IDispatch>> GetControls();
+    // The bar's ten buttons as a collection (Count, Item by position or name).
+    host::ComPtr<host::IDispatch> GetControls();
     bool GetEnabled() const;
     void PutEnabled(bool v);
     int32_t GetCloseRecsetOnExit() const { return closeRecsetOnExit_; }

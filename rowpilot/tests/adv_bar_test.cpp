@@ -256,6 +256,10 @@ struct LandingCase {
     const char* left;
 };
 
+void PrintTo(const LandingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Landing : public BarTest, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(Landing, ADeletionLandsOnTheFirstRecordOrTheSecond) {

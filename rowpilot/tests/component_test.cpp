@@ -87,6 +87,15 @@ TEST_F(BarTest, FirstPlacementGivesTheDefaults) {
     ASSERT_TRUE(bar_->GetFont());
     EXPECT_EQ(host::GetProperty(bar_->GetFont().get(), u"Name")->Str(), u"MS Sans Serif");
     EXPECT_EQ(bar_->GetContainerHwnd(), 0) << "no window before the form is shown";
+    host::ComPtr<host::IDispatch> controls = bar_->GetControls();
+    EXPECT_EQ(*host::GetProperty(controls.get(), u"Count"), Variant(int32_t{10}));
+    host::Result<Variant> save = host::GetProperty(controls.get(), u"Item", {Variant(u"cmdsave")});
+    ASSERT_TRUE(save);
+    EXPECT_EQ(*host::GetProperty(save->Dispatch().get(), u"Name"), Variant(u"cmdSave"));
+    host::Result<Variant> tenth =
+        host::GetProperty(controls.get(), u"Item", {Variant(int32_t{10})});
+    ASSERT_FALSE(tenth);
+    EXPECT_EQ(tenth.error().number, host::kErrInvalidCall);
 }
 
 TEST_F(BarTest, SavingWritesOnlyWhatDiffersAndAlwaysDeleteNotify) {

@@ -36,6 +36,10 @@ const FlagRow kRows[] = {
 };
 // clang-format on
 
+void PrintTo(const FlagRow& r, std::ostream* os) {
+    *os << platform::Utf16ToUtf8(r.name);
+}
+
 class FlagTable : public ::testing::TestWithParam<FlagRow> {
   protected:
     void SetUp() override {
