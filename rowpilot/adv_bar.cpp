@@ -250,13 +250,18 @@ host::Result<std::u16string> TagOf(IDispatch* control) {
     return host::ToStr(*tag);
 }
 
+// Whether the control's Tag, read by name, holds `letter` as a flag.
+host::Result<bool> TagHolds(IDispatch* control, char16_t letter) {
+    host::Result<std::u16string> tag = TagOf(control);
+    if (!tag) return tag.error();
+    return HasFlag(*tag, letter);
+}
+
 }  // namespace
 
 host::Status AdvBar::DisableControlInParent() {
     for (const host::SiblingInfo& member : ParentControls()) {
-        host::Result<std::u16string> tag = TagOf(member.object.get());
-        if (!tag) return tag.error();
-        host::Result<bool> always = HasFlag(*tag, u'O');
+        host::Result<bool> always = TagHolds(member.object.get(), u'O');
         if (!always) return always.error();
         if (*always) continue;
         if (host::Status s = host::PutProperty(member.object.get(), u"Enabled", Variant(false)); !s)
@@ -268,17 +273,10 @@ host::Status AdvBar::DisableControlInParent() {
 host::Status AdvBar::EnableControlInParent(int16_t x) {
     if (x != 0 && x != 1) return {};
     for (const host::SiblingInfo& member : ParentControls()) {
-        host::Result<std::u16string> tag = TagOf(member.object.get());
-        if (!tag) return tag.error();
-        host::Result<bool> never = HasFlag(*tag, u'A');
-        if (!never) return never.error();
-        bool enable = !*never;
-        if (enable && x == 1) {
-            host::Result<bool> notOnEdit = HasFlag(*tag, u'N');
-            if (!notOnEdit) return notOnEdit.error();
-            enable = !*notOnEdit;
-        }
-        if (!enable) continue;
+        host::Result<bool> skip = TagHolds(member.object.get(), u'A');
+        if (skip && !*skip && x == 1) skip = TagHolds(member.object.get(), u'N');
+        if (!skip) return skip.error();
+        if (*skip) continue;
         if (host::Status s = host::PutProperty(member.object.get(), u"Enabled", Variant(true)); !s)
             return s;
     }
@@ -287,9 +285,7 @@ host::Status AdvBar::EnableControlInParent(int16_t x) {
 
 host::Status AdvBar::GetMyFocus() {
     for (const host::SiblingInfo& member : ParentControls()) {
-        host::Result<std::u16string> tag = TagOf(member.object.get());
-        if (!tag) return tag.error();
-        host::Result<bool> focus = HasFlag(*tag, u'F');
+        host::Result<bool> focus = TagHolds(member.object.get(), u'F');
         if (!focus) return focus.error();
         if (!*focus) continue;
         host::Result<Variant> enabled = host::GetProperty(member.object.get(), u"Enabled");
@@ -376,13 +372,17 @@ host::Status AdvBar::AddNew() {
     if (isTransacted_ == tYes)
         if (auto r = OnConnection(u"BeginTrans"); !r) return r.error();
     if (auto r = OnRecordset(u"AddNew", host::DISPATCH_METHOD); !r) return r.error();
-    if (host::Status s = EnableControlInParent(0); !s) return s;
-    EnblDsbl();
-    ShowHide();
-    updateMode_ = zAdd;
-    if (host::Status s = GetMyFocus(); !s) return s;
+    if (host::Status s = EnterEditLayout(zAdd); !s) return s;
     Fire(kAddRecClickAfter);
     return {};
+}
+
+host::Status AdvBar::EnterEditLayout(UpdateType mode) {
+    if (host::Status s = EnableControlInParent(mode == zAdd ? 0 : 1); !s) return s;
+    EnblDsbl();
+    ShowHide();
+    updateMode_ = mode;
+    return GetMyFocus();
 }
 
 host::Status AdvBar::Edit() {
@@ -395,11 +395,7 @@ host::Status AdvBar::Edit() {
     if (isTransacted_ == tYes)
         if (auto r = OnConnection(u"BeginTrans"); !r) return r.error();
     Fire(kEditRecClickBefore);
-    if (host::Status s = EnableControlInParent(1); !s) return s;
-    EnblDsbl();
-    ShowHide();
-    updateMode_ = zEdit;
-    if (host::Status s = GetMyFocus(); !s) return s;
+    if (host::Status s = EnterEditLayout(zEdit); !s) return s;
     Fire(kEditRecClickAfter);
     return {};
 }

@@ -157,6 +157,9 @@ class AdvBar : public runtime::UserControl<AdvBar, host::IConnectionPointContain
     host::Status Undo();
     host::Status Delete();
     host::Status Exit();
+    // The common end of AddNew and Edit: unlock the form's controls for the
+    // mode, switch to the edit layout, record the mode, focus.
+    host::Status EnterEditLayout(UpdateType mode);
     // Runs an operation started by the user; an error goes to the run
     // time's error box.
     void Run(host::Status (AdvBar::*operation)());

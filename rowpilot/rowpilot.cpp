@@ -121,26 +121,7 @@ const std::vector<host::ClassKeys>& Keys() {
 }  // namespace
 
 host::Module& TheModule() {
-    static host::Module module(
-        {host::Module::Class{kAdvBarClsid,
-                             [](host::Module& m) {
-                                 return host::ComPtr<host::IUnknown>(m.Make<AdvBar>()->Unknown());
-                             }},
-         host::Module::Class{kPublicTypesClsid,
-                             [](host::Module& m) {
-                                 return host::ComPtr<host::IUnknown>(
-                                     m.Make<PublicTypes>()->Unknown());
-                             }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            for (const host::ClassKeys& k : Keys()) host::WriteClassKeys(tree, k, path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            for (const host::ClassKeys& k : Keys()) host::RemoveClassKeys(tree, k);
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static host::Module module = host::LibraryModule<AdvBar, PublicTypes>(Keys(), Library());
     return module;
 }
 
