@@ -16,8 +16,6 @@ namespace {
 
 const host::GUID kEventsIid = host::Guid("{e9e656d9-a744-4f29-8772-dec951a58858}");
 
-constexpr int32_t kErrSetNotPermitted = 387;
-
 struct ButtonSpec {
     const char16_t* name;
     const char16_t* toolTip;
@@ -690,7 +688,7 @@ void AdvBar::PutModeOfSave(int32_t v) {
     State().PropertyChanged(kDispModeOfSave);
 }
 host::Status AdvBar::PutzUpdateMode(int32_t v) {
-    if (!Ambient().userMode) return host::RuntimeError(kErrSetNotPermitted, u"Set not permitted");
+    if (!Ambient().userMode) return host::RuntimeError(host::kErrSetNotPermitted);
     updateMode_ = v;
     State().PropertyChanged(kDispzUpdateMode);
     return {};

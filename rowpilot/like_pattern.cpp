@@ -8,8 +8,6 @@ namespace rowpilot {
 
 namespace {
 
-constexpr int32_t kErrInvalidPattern = 93;
-
 // Matches `c` against the class that starts after the "[" at pattern[at];
 // moves `at` past the closing "]". Nothing when the class is malformed.
 std::optional<bool> MatchClass(char16_t c, std::u16string_view pattern, size_t& at) {
@@ -101,8 +99,7 @@ bool Match(std::u16string_view text, std::u16string_view pattern) {
 }  // namespace
 
 host::Result<bool> Like(std::u16string_view text, std::u16string_view pattern) {
-    if (!WellFormed(pattern))
-        return host::RuntimeError(kErrInvalidPattern, u"Invalid pattern string");
+    if (!WellFormed(pattern)) return host::RuntimeError(host::kErrInvalidPattern);
     return Match(text, pattern);
 }
 
