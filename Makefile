@@ -32,6 +32,8 @@ run: build
 	  $(BUILD)/bin/regsvr32 /s $(BUILD)/lib/$${step%%:*}; \
 	  $(BUILD)/bin/$${step##*:} $(BUILD)/tour; \
 	done
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/adodb.dll
+	$(BUILD)/bin/branchdesk --tour $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

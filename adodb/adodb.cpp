@@ -451,27 +451,8 @@ const std::vector<host::ClassKeys>& Keys() {
 }
 
 host::Module& TheModule() {
-    static host::Module module(
-        {host::Module::Class{kConnectionClsid,
-                             [](host::Module& m) {
-                                 return ComPtr<host::IUnknown>(
-                                     m.Make<ConnectionObject>()->Unknown());
-                             }},
-         host::Module::Class{kRecordsetClsid,
-                             [](host::Module& m) {
-                                 return ComPtr<host::IUnknown>(
-                                     m.Make<RecordsetObject>()->Unknown());
-                             }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            for (const host::ClassKeys& k : Keys()) host::WriteClassKeys(tree, k, path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            for (const host::ClassKeys& k : Keys()) host::RemoveClassKeys(tree, k);
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static host::Module module =
+        host::LibraryModule<ConnectionObject, RecordsetObject>(Keys(), Library());
     return module;
 }
 

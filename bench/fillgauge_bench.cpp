@@ -30,8 +30,8 @@ void BM_PaintGauge(benchmark::State& state) {
     for (auto _ : state) {
         fillgauge::Values v;
         v.current = value = (value + 7) % 41;
-        benchmark::DoNotOptimize(fillgauge::PaintGauge(
-            t.dc, platform::RECT{0, 0, kWidth, kHeight}, v, ap, u"Value = @C", nullptr));
+        benchmark::DoNotOptimize(fillgauge::PaintGauge(t.dc, platform::RECT{0, 0, kWidth, kHeight},
+                                                       v, ap, u"Value = @C", nullptr));
     }
 }
 BENCHMARK(BM_PaintGauge)->DenseRange(0, 3);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +120,30 @@ Module SingleClassModule(const ClassKeys& keys, const TypeLibInfo* lib,
         [&keys, lib, onUnregister](platform::RegistryTree& tree) -> platform::Status {
             RemoveClassKeys(tree, keys);
             if (lib && onUnregister == TypeLibOnUnregister::Remove) RemoveTypeLibKeys(tree, *lib);
+            return {};
+        });
+}
+
+// The module of a library with the creatable classes T... (ComObjects made
+// with no arguments), each registered with its own keys (keys[i] for the
+// i-th class), and the type library `lib`; unregistering removes both.
+// `keys` and `lib` must outlive the module.
+template <class... T>
+Module LibraryModule(const std::vector<ClassKeys>& keys, const TypeLibInfo& lib) {
+    assert(keys.size() == sizeof...(T) && "one set of keys per class");
+    size_t i = 0;
+    std::vector<Module::Class> classes{Module::Class{
+        keys[i++].clsid, [](Module& m) { return ComPtr<IUnknown>(m.Make<T>()->Unknown()); }}...};
+    return Module(
+        std::move(classes),
+        [&keys, &lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
+            for (const ClassKeys& k : keys) WriteClassKeys(tree, k, path);
+            WriteTypeLibKeys(tree, lib, path);
+            return {};
+        },
+        [&keys, &lib](platform::RegistryTree& tree) -> platform::Status {
+            for (const ClassKeys& k : keys) RemoveClassKeys(tree, k);
+            RemoveTypeLibKeys(tree, lib);
             return {};
         });
 }

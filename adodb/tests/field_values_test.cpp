@@ -24,6 +24,10 @@ struct ReadCase {
     std::optional<Value> written = std::nullopt;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Reading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reading, AStoredValueReadsAsItsVariantAndWritesBackUnchanged) {

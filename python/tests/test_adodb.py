@@ -92,3 +92,14 @@ def test_errors_carry_their_classic_numbers(database, recordset):
     other.close()
     recordset.Update()                                # the edit was kept for the retry
     assert titles(database) == ["Quill", "Ink", "Pad"]
+
+
+def test_the_navigation_bar_takes_a_recordset_and_its_connection(recordset):
+    register("lib/Rowpilot.ocx")
+    bar = automation.Dispatch("Rowpilot.AdvBar")
+    assert (bar.HotKeys, bar.DeleteNotify, bar.zUpdateMode, bar.IsTransacted) == (True, True, 2, 0)
+    bar.RecSet = recordset
+    assert bar.RecSet.RecordCount == 3
+    bar.zUpdateMode = 1                       # a control that is not sited runs in user mode
+    assert bar.zUpdateMode == 1
+    assert [bar.Controls(i).Name for i in (0, 9)] == ["cmdAddNew", "cmdExit"]

@@ -100,6 +100,10 @@ struct ConstraintCase {
     const char* text;  // the start of the message
 };
 
+void PrintTo(const ConstraintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Constraints : public DatabaseTest, public ::testing::WithParamInterface<ConstraintCase> {};
 
 TEST_P(Constraints, AViolationBecomesItsClassicError) {
