@@ -70,19 +70,19 @@ class Module {
 
 // Keys of one creatable class, written under HKEY_CLASSES_ROOT.
 struct ClassKeys {
-    GUID clsid;
-    std::string name;    // the class key's and programmatic names' text
-    std::string progId;  // "Lib.Class" or "Lib.Class.1"
+    GUID clsid{};
+    std::string name{};    // the class key's and programmatic names' text
+    std::string progId{};  // "Lib.Class" or "Lib.Class.1"
     std::string
-        versionIndependentProgId;  // "Lib.Class"; a separate key with CurVer when it differs
+        versionIndependentProgId{};  // "Lib.Class"; a separate key with CurVer when it differs
     std::string threadingModel = "Apartment";
     bool programmable = true;
     bool control = false;
     bool insertable = false;
-    std::string miscStatus;  // the MiscStatus\1 value; empty for no MiscStatus key
-    int toolboxBitmap = -1;  // resource number for ToolboxBitmap32; -1 for none
-    GUID typeLib{};          // written as TypeLib when not null
-    std::string version;     // written as Version when not empty
+    std::string miscStatus{};  // the MiscStatus\1 value; empty for no MiscStatus key
+    int toolboxBitmap = -1;    // resource number for ToolboxBitmap32; -1 for none
+    GUID typeLib{};            // written as TypeLib when not null
+    std::string version{};     // written as Version when not empty
 };
 
 // The keys of a control class whose class key, programmatic name and

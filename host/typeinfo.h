@@ -76,9 +76,9 @@ struct InterfaceInfo {
 };
 
 struct CoClassInfo {
-    std::u16string name;
-    GUID clsid;
-    std::u16string help;
+    std::u16string name{};
+    GUID clsid{};
+    std::u16string help{};
     const InterfaceInfo* defaultInterface = nullptr;
     const InterfaceInfo* defaultSource = nullptr;
     bool creatable = true;
@@ -86,14 +86,14 @@ struct CoClassInfo {
 };
 
 struct TypeLibInfo {
-    std::u16string name;
-    GUID libid;
+    std::u16string name{};
+    GUID libid{};
     uint16_t majorVersion = 1;
     uint16_t minorVersion = 0;
     uint32_t lcid = 0x409;
-    std::u16string help;
-    std::vector<const InterfaceInfo*> interfaces;
-    std::vector<const CoClassInfo*> classes;
+    std::u16string help{};
+    std::vector<const InterfaceInfo*> interfaces{};
+    std::vector<const CoClassInfo*> classes{};
 };
 
 }  // namespace host

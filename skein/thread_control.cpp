@@ -168,15 +168,21 @@ const InterfaceInfo& Thread::Interface() {
 
 const TypeLibInfo& Library() {
     static const CoClassInfo thread{
-        u"Thread", kClsid, u"Skein v3.0 Thread Class", &Thread::Interface(), &Events(), true, true};
-    static const TypeLibInfo lib{u"SKEINLib",
-                                 kLibId,
-                                 3,
-                                 0,
-                                 0x409,
-                                 u"Skein 3.0 Type Library",
-                                 {&Thread::Interface(), &Events()},
-                                 {&thread}};
+        .name = u"Thread",
+        .clsid = kClsid,
+        .help = u"Skein v3.0 Thread Class",
+        .defaultInterface = &Thread::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
+    static const TypeLibInfo lib{
+        .name = u"SKEINLib",
+        .libid = kLibId,
+        .majorVersion = 3,
+        .help = u"Skein 3.0 Type Library",
+        .interfaces = {&Thread::Interface(), &Events()},
+        .classes = {&thread},
+    };
     return lib;
 }
 
@@ -185,23 +191,21 @@ const CoClassInfo* Thread::ClassInfo() {
 }
 
 const ClassKeys& Keys() {
-    static const ClassKeys keys = [] {
-        ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "Skein v3.0 Thread Class";
-        k.progId = "Skein.Thread";
-        k.versionIndependentProgId = "Skein.Thread";
-        k.threadingModel = "Both";
-        k.control = true;
-        k.insertable = true;
-        k.toolboxBitmap = 1;
+    static const ClassKeys keys{
+        .clsid = kClsid,
+        .name = "Skein v3.0 Thread Class",
+        .progId = "Skein.Thread",
+        .versionIndependentProgId = "Skein.Thread",
+        .threadingModel = "Both",
+        .control = true,
+        .insertable = true,
         // Set client site first, invisible at run time, activate when
         // visible, inside-out, cannot link inside, recompose on resize.
-        k.miscStatus = "132497";
-        k.typeLib = kLibId;
-        k.version = "3.0";
-        return k;
-    }();
+        .miscStatus = "132497",
+        .toolboxBitmap = 1,
+        .typeLib = kLibId,
+        .version = "3.0",
+    };
     return keys;
 }
 

@@ -62,10 +62,18 @@ const host::InterfaceInfo& SlotKeeper::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo slotKeeper{u"SlotKeeper", kClsid, {},   &SlotKeeper::Interface(),
-                                              nullptr,       true,   false};
-    static const host::TypeLibInfo lib{u"SlotKeeperLib",           kLibId,       9, 0, 0x409, {},
-                                       {&SlotKeeper::Interface()}, {&slotKeeper}};
+    static const host::CoClassInfo slotKeeper{
+        .name = u"SlotKeeper",
+        .clsid = kClsid,
+        .defaultInterface = &SlotKeeper::Interface(),
+    };
+    static const host::TypeLibInfo lib{
+        .name = u"SlotKeeperLib",
+        .libid = kLibId,
+        .majorVersion = 9,
+        .interfaces = {&SlotKeeper::Interface()},
+        .classes = {&slotKeeper},
+    };
     return lib;
 }
 
@@ -74,16 +82,14 @@ const host::CoClassInfo* SlotKeeper::ClassInfo() {
 }
 
 const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "SlotKeeperLib.SlotKeeper";
-        k.progId = "SlotKeeperLib.SlotKeeper";
-        k.versionIndependentProgId = "SlotKeeperLib.SlotKeeper";
-        k.typeLib = kLibId;
-        k.version = "9.0";
-        return k;
-    }();
+    static const host::ClassKeys keys{
+        .clsid = kClsid,
+        .name = "SlotKeeperLib.SlotKeeper",
+        .progId = "SlotKeeperLib.SlotKeeper",
+        .versionIndependentProgId = "SlotKeeperLib.SlotKeeper",
+        .typeLib = kLibId,
+        .version = "9.0",
+    };
     return keys;
 }
 

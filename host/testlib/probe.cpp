@@ -187,16 +187,20 @@ const InterfaceInfo& Probe::Interface() {
 }
 
 const TypeLibInfo& Library() {
-    static const CoClassInfo probe{u"Probe",  kClsid, u"Probe Class", &Probe::Interface(),
-                                   &Events(), true,   false};
-    static const TypeLibInfo lib{u"ProbeLib",
-                                 kLibId,
-                                 1,
-                                 0,
-                                 0x409,
-                                 u"Probe 1.0 Type Library",
-                                 {&Probe::Interface(), &Events()},
-                                 {&probe}};
+    static const CoClassInfo probe{
+        .name = u"Probe",
+        .clsid = kClsid,
+        .help = u"Probe Class",
+        .defaultInterface = &Probe::Interface(),
+        .defaultSource = &Events(),
+    };
+    static const TypeLibInfo lib{
+        .name = u"ProbeLib",
+        .libid = kLibId,
+        .help = u"Probe 1.0 Type Library",
+        .interfaces = {&Probe::Interface(), &Events()},
+        .classes = {&probe},
+    };
     return lib;
 }
 
@@ -205,17 +209,15 @@ const CoClassInfo* Probe::ClassInfo() {
 }
 
 const ClassKeys& Keys() {
-    static const ClassKeys keys = [] {
-        ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "Probe Class";
-        k.progId = "ProbeLib.Probe.1";
-        k.versionIndependentProgId = "ProbeLib.Probe";
-        k.threadingModel = "Both";
-        k.typeLib = kLibId;
-        k.version = "1.0";
-        return k;
-    }();
+    static const ClassKeys keys{
+        .clsid = kClsid,
+        .name = "Probe Class",
+        .progId = "ProbeLib.Probe.1",
+        .versionIndependentProgId = "ProbeLib.Probe",
+        .threadingModel = "Both",
+        .typeLib = kLibId,
+        .version = "1.0",
+    };
     return keys;
 }
 

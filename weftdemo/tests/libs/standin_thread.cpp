@@ -108,15 +108,20 @@ const InterfaceInfo& StandIn::Interface() {
 
 const TypeLibInfo& Library() {
     static const CoClassInfo standIn{
-        u"Thread", kClsid, u"Stand-in Thread Class", &StandIn::Interface(), &Events(), true, true};
-    static const TypeLibInfo lib{u"StandInLib",
-                                 kLibId,
-                                 1,
-                                 0,
-                                 0x409,
-                                 u"Stand-in Type Library",
-                                 {&StandIn::Interface(), &Events()},
-                                 {&standIn}};
+        .name = u"Thread",
+        .clsid = kClsid,
+        .help = u"Stand-in Thread Class",
+        .defaultInterface = &StandIn::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
+    static const TypeLibInfo lib{
+        .name = u"StandInLib",
+        .libid = kLibId,
+        .help = u"Stand-in Type Library",
+        .interfaces = {&StandIn::Interface(), &Events()},
+        .classes = {&standIn},
+    };
     return lib;
 }
 
@@ -125,15 +130,13 @@ const CoClassInfo* StandIn::ClassInfo() {
 }
 
 const ClassKeys& Keys() {
-    static const ClassKeys keys = [] {
-        ClassKeys k;
-        k.clsid = kClsid;
-        k.name = "Stand-in Thread Class";
-        k.progId = "Skein.Thread";
-        k.versionIndependentProgId = "Skein.Thread";
-        k.threadingModel = "Both";
-        return k;
-    }();
+    static const ClassKeys keys{
+        .clsid = kClsid,
+        .name = "Stand-in Thread Class",
+        .progId = "Skein.Thread",
+        .versionIndependentProgId = "Skein.Thread",
+        .threadingModel = "Both",
+    };
     return keys;
 }
 
