@@ -214,6 +214,7 @@ class Form {
     // A menu of the form (its menu bar and popup menus).
     Menu& AddMenu(std::u16string name, std::u16string caption);
     Menu* FindMenu(std::u16string_view name) const;
+    const std::vector<host::ComPtr<Menu>>& Menus() const { return menus_; }
     // Shows a popup menu and runs the chosen item's Click.
     void PopupMenu(Menu& menu, uint32_t flags = 0, std::optional<int32_t> x = std::nullopt,
                    std::optional<int32_t> y = std::nullopt, const Menu* defaultItem = nullptr);
