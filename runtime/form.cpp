@@ -256,6 +256,11 @@ Status Form::Remove(std::u16string_view name, int16_t index) {
     if (index < 0) return RunTimeError(kInvalidCall);
     Control* target = Find(name, index);
     if (!target) return RunTimeError(kNoArrayElement);
+    return RemoveControl(target);
+}
+
+Status Form::RemoveControl(Control* target) {
+    if (!target || &target->Parent() != this) return RunTimeError(kInvalidCall);
     for (const auto& c : controls_) {
         if (c->Container() == target) return RunTimeError(kInvalidCall);
     }

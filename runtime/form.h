@@ -157,6 +157,9 @@ class Form {
     // use as a container; error 340 "Control array element 'n' doesn't exist"
     // when there is none).
     platform::Status Remove(std::u16string_view name, int16_t index);
+    // Removes any control (single or of an array) that contains no other;
+    // error 5 otherwise.
+    platform::Status RemoveControl(Control* target);
     // The controls in the order they were added.
     std::vector<Control*> Controls() const;
     // A single control, or one element of an array; null when absent.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -71,6 +72,7 @@ struct Rule {
     const char16_t* name;
     std::function<FormValue(Control&)> get;
     std::function<host::Status(Control&, const FormValue&)> set;
+    bool flag = false;  // True / False through automation
 };
 
 template <class C, class G, class S>
@@ -93,7 +95,8 @@ Rule Flag(const char16_t* name, G get, S set) {
             auto n = IntegerOf(v);
             if (!n) return Invalid();
             return Call(static_cast<C&>(c), set, *n != 0);
-        }};
+        },
+        true};
 }
 
 template <class C, class G, class S>
@@ -257,10 +260,13 @@ const std::vector<ClassEntry>& Classes() {
         c.push_back(Entry<HScrollBar>(u"VB.HScrollBar", scroll));
         c.push_back(Entry<VScrollBar>(u"VB.VScrollBar", scroll));
         c.push_back(Entry<DriveListBox>(u"VB.DriveListBox", {}));
-        c.push_back(Entry<DirListBox>(u"VB.DirListBox", {}));
+        c.push_back(Entry<DirListBox>(
+            u"VB.DirListBox",
+            {Text<DirListBox>(u"Path", &DirListBox::Path, &DirListBox::SetPath)}));
         c.push_back(Entry<FileListBox>(
             u"VB.FileListBox",
-            {Text<FileListBox>(u"Pattern", &FileListBox::Pattern, &FileListBox::SetPattern),
+            {Text<FileListBox>(u"Path", &FileListBox::Path, &FileListBox::SetPath),
+             Text<FileListBox>(u"Pattern", &FileListBox::Pattern, &FileListBox::SetPattern),
              Flag<FileListBox>(u"Hidden", &FileListBox::Hidden, &FileListBox::SetHidden)}));
         return c;
     }();
@@ -528,7 +534,127 @@ FormNode MenuNode(const Menu& menu) {
     return node;
 }
 
+// ---- automation ----
+
+// The list members of list and combo boxes.
+enum ListMember { kListCount, kListIndex, kList, kAddItem, kRemoveItem, kClear, kListMembers };
+constexpr const char16_t* kListNames[kListMembers] = {u"ListCount", u"ListIndex",  u"List",
+                                                      u"AddItem",   u"RemoveItem", u"Clear"};
+
+host::Variant ToVariant(const FormValue& value, bool flag) {
+    if (value.kind == Kind::Text) return host::Variant(value.text);
+    int32_t n = value.AsInteger().value_or(0);
+    if (flag) return host::Variant(n != 0);
+    return host::Variant(n);
+}
+
+host::Result<FormValue> FromVariant(const host::Variant& value) {
+    host::Variant v = value.Deref();
+    if (v.vt() == host::VT_BSTR) return FormValue::OfText(v.Str());
+    if (v.vt() == host::VT_BOOL) return FormValue::OfInteger(v.Bool() ? -1 : 0);
+    auto d = host::ToR8(v);
+    if (!d) return d.error();
+    if (*d != std::floor(*d) || *d < INT32_MIN || *d > double(UINT32_MAX)) {
+        return host::RuntimeError(host::kErrInvalidPropertyValue);
+    }
+    if (*d > INT32_MAX) return FormValue::OfHex(uint32_t(*d));
+    return FormValue::OfInteger(int64_t(*d));
+}
+
+host::Result<host::Variant> InvokeList(ListControl& list, int member, uint16_t flags,
+                                       std::span<const host::Variant> args) {
+    auto noMember = host::RuntimeError(host::kErrNoSuchMember);
+    auto arg = [&](size_t i) { return host::ToI4(args[i].Deref()); };
+    bool get = flags & host::DISPATCH_PROPERTYGET, put = flags & host::DISPATCH_PROPERTYPUT;
+    bool call = (flags & host::DISPATCH_METHOD) || get;
+    switch (member) {
+        case kListCount:
+            if (!get || !args.empty()) return noMember;
+            return host::Variant(list.ListCount());
+        case kListIndex:
+            if (get && args.empty()) return host::Variant(list.ListIndex());
+            if (!put || args.size() != 1) return noMember;
+            if (auto i = arg(0); !i) {
+                return i.error();
+            } else if (auto set = Lift(list.SetListIndex(*i)); !set) {
+                return set.error();
+            }
+            return host::Variant();
+        case kList: {
+            if (!call || args.size() != 1) return noMember;
+            auto i = arg(0);
+            if (!i) return i.error();
+            auto item = list.List(*i);
+            if (!item) return Lift(platform::Status(item.error())).error();
+            return host::Variant(*item);
+        }
+        case kAddItem: {
+            if (!call || args.empty() || args.size() > 2) return noMember;
+            auto text = host::ToStr(args[0].Deref());
+            if (!text) return text.error();
+            int32_t at = -1;
+            if (args.size() == 2 && !args[1].IsMissing()) {
+                auto i = arg(1);
+                if (!i) return i.error();
+                at = *i;
+            }
+            if (auto added = Lift(list.AddItem(*text, at)); !added) return added.error();
+            return host::Variant();
+        }
+        case kRemoveItem: {
+            if (!call || args.size() != 1) return noMember;
+            auto i = arg(0);
+            if (!i) return i.error();
+            if (auto removed = Lift(list.RemoveItem(*i)); !removed) return removed.error();
+            return host::Variant();
+        }
+        case kClear:
+            if (!call || !args.empty()) return noMember;
+            list.Clear();
+            return host::Variant();
+    }
+    return noMember;
+}
+
 }  // namespace
+
+std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16string_view name) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry) return std::nullopt;
+    for (size_t i = 0; i < entry->rules.size(); ++i) {
+        if (EqualsNoCase(entry->rules[i].name, name)) return kStandardDispIdBase + host::DISPID(i);
+    }
+    if (!dynamic_cast<const ListControl*>(&control)) return std::nullopt;
+    for (int i = 0; i < kListMembers; ++i) {
+        if (EqualsNoCase(kListNames[i], name)) {
+            return kStandardDispIdBase + host::DISPID(entry->rules.size()) + i;
+        }
+    }
+    return std::nullopt;
+}
+
+host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID id, uint16_t flags,
+                                                 std::span<const host::Variant> args) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry || id < kStandardDispIdBase) return host::RuntimeError(host::kErrNoSuchMember);
+    size_t index = size_t(id - kStandardDispIdBase);
+    if (index >= entry->rules.size()) {
+        auto* list = dynamic_cast<ListControl*>(&control);
+        if (!list) return host::RuntimeError(host::kErrNoSuchMember);
+        return InvokeList(*list, int(index - entry->rules.size()), flags, args);
+    }
+    const Rule& rule = entry->rules[index];
+    if ((flags & host::DISPATCH_PROPERTYPUT) && args.size() == 1) {
+        auto value = FromVariant(args[0]);
+        if (!value) return value.error();
+        if (auto set = rule.set(control, *value); !set) return set.error();
+        return host::Variant();
+    }
+    if ((flags & host::DISPATCH_PROPERTYGET) && args.empty()) {
+        return ToVariant(rule.get(control), rule.flag);
+    }
+    return host::RuntimeError(host::kErrWrongArgumentCount);
+}
 
 host::Result<Control*> AddStandardControl(Form& form, std::u16string_view progId,
                                           std::u16string name, int16_t index, Control* container) {

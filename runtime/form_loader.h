@@ -20,9 +20,12 @@
 // Threads: the form's thread.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/dispatch.h"
 #include "host/errors.h"
 #include "runtime/form.h"
 #include "runtime/form_file.h"
@@ -41,6 +44,18 @@ host::Result<Control*> AddStandardControl(Form& form, std::u16string_view progId
 // The programmatic name of a control of a standard class, or of the class a
 // placeholder stands for; empty for any other control.
 std::u16string ProgIdOf(const Control& control);
+
+// The members of a standard control for automation, from the same table:
+// its own properties (Caption, Text, Value, ...) and, for list and combo
+// boxes, ListCount, ListIndex, List(index), AddItem(item[, index]),
+// RemoveItem(index) and Clear. Identifiers start at kStandardDispIdBase.
+inline constexpr host::DISPID kStandardDispIdBase = 0x40020000;
+std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16string_view name);
+// Gets, puts or calls the member; error 438 "Object doesn't support this
+// property or method" for an identifier or a kind of call it does not have,
+// 450 for the wrong number of arguments. `args` in declared order.
+host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID id, uint16_t flags,
+                                                 std::span<const host::Variant> args);
 
 struct LoadedForm {
     std::vector<std::string> warnings;
