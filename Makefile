@@ -23,6 +23,8 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	cd $(BUILD)/bin && ./skeinsign u
 	$(BUILD)/bin/weftdemo --tour $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/deskform.dll
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/form_tour.py $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
