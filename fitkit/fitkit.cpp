@@ -69,12 +69,14 @@ const host::InterfaceInfo& TrackObject::Interface() {
     static const host::InterfaceInfo info =
         host::InterfaceBuilder<TrackObject>(u"_TrackSizeObject", kTrackIid)
             .Property(u"MinWidth", Id(0x68030003), &TrackSizeObject::MinWidth,
-                      &TrackSizeObject::SetMinWidth, u"Returns/sets the minimum width of the window.")
+                      &TrackSizeObject::SetMinWidth,
+                      u"Returns/sets the minimum width of the window.")
             .Property(u"MinHeight", Id(0x68030002), &TrackSizeObject::MinHeight,
                       &TrackSizeObject::SetMinHeight,
                       u"Returns/sets the minimum height of the window.")
             .Property(u"MaxWidth", Id(0x68030001), &TrackSizeObject::MaxWidth,
-                      &TrackSizeObject::SetMaxWidth, u"Returns/sets the maximum width of the window.")
+                      &TrackSizeObject::SetMaxWidth,
+                      u"Returns/sets the maximum width of the window.")
             .Property(u"MaxHeight", Id(0x68030000), &TrackSizeObject::MaxHeight,
                       &TrackSizeObject::SetMaxHeight,
                       u"Returns/sets the maximum height of the window.")
@@ -88,8 +90,9 @@ const host::TypeLibInfo& Library() {
     static const host::CoClassInfo resizable{
         .name = u"ResizableControls",
         .clsid = kResizableClsid,
-        .help = u"Automatically resizes and moves selected controls as specified when the "
-                u"reference object is resized.",
+        .help =
+            u"Automatically resizes and moves selected controls as specified when the "
+            u"reference object is resized.",
         .defaultInterface = &ResizableObject::Interface(),
     };
     static const host::CoClassInfo track{

@@ -78,14 +78,30 @@ TrackSizeObject::~TrackSizeObject() {
     Release();
 }
 
-float TrackSizeObject::MinWidth() const { return t_state.minWidth.twips; }
-void TrackSizeObject::SetMinWidth(float twips) { Put(t_state.minWidth, twips); }
-float TrackSizeObject::MinHeight() const { return t_state.minHeight.twips; }
-void TrackSizeObject::SetMinHeight(float twips) { Put(t_state.minHeight, twips); }
-float TrackSizeObject::MaxWidth() const { return t_state.maxWidth.twips; }
-void TrackSizeObject::SetMaxWidth(float twips) { Put(t_state.maxWidth, twips); }
-float TrackSizeObject::MaxHeight() const { return t_state.maxHeight.twips; }
-void TrackSizeObject::SetMaxHeight(float twips) { Put(t_state.maxHeight, twips); }
+float TrackSizeObject::MinWidth() const {
+    return t_state.minWidth.twips;
+}
+void TrackSizeObject::SetMinWidth(float twips) {
+    Put(t_state.minWidth, twips);
+}
+float TrackSizeObject::MinHeight() const {
+    return t_state.minHeight.twips;
+}
+void TrackSizeObject::SetMinHeight(float twips) {
+    Put(t_state.minHeight, twips);
+}
+float TrackSizeObject::MaxWidth() const {
+    return t_state.maxWidth.twips;
+}
+void TrackSizeObject::SetMaxWidth(float twips) {
+    Put(t_state.maxWidth, twips);
+}
+float TrackSizeObject::MaxHeight() const {
+    return t_state.maxHeight.twips;
+}
+void TrackSizeObject::SetMaxHeight(float twips) {
+    Put(t_state.maxHeight, twips);
+}
 
 void TrackSizeObject::Capture(int32_t hWnd) {
     Release();

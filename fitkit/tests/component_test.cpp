@@ -80,9 +80,9 @@ TEST_F(Component, AFormsControlsFollowTheFormThroughTheInterface) {
     EXPECT_EQ(*host::GetProperty(layout.get(), u"RefWidth"), Variant(6000.0f));
     host::ComPtr<host::IDispatch> buttonObject((*button)->Object());
     // Add's ratios are optional: left and top move, width follows.
-    ASSERT_TRUE(host::CallMethod(layout.get(), u"Add",
-                                 {Variant(buttonObject), Variant(0.5f), Variant(0.0f),
-                                  Variant(1.0f)}));
+    ASSERT_TRUE(
+        host::CallMethod(layout.get(), u"Add",
+                         {Variant(buttonObject), Variant(0.5f), Variant(0.0f), Variant(1.0f)}));
     ASSERT_TRUE(host::PutProperty(form.Object(), u"Width", Variant(int32_t{8000})));
     ASSERT_TRUE(host::CallMethod(layout.get(), u"Resize"));  // sizes read from the reference
     EXPECT_EQ((*button)->Left(), 1100);
@@ -98,9 +98,8 @@ TEST_F(Component, TheLimitsHoldUntilTheLastObjectGoes) {
     host::ComPtr<host::IDispatch> limits = Create(u"FitKit.TrackSizeObject");
     host::ComPtr<host::IDispatch> other = Create(u"FitKit.TrackSizeObject");
     ASSERT_TRUE(limits && other);
-    ASSERT_TRUE(host::CallMethod(
-        limits.get(), u"Capture",
-        {Variant(int32_t(reinterpret_cast<intptr_t>(form.hWnd())))}));
+    ASSERT_TRUE(host::CallMethod(limits.get(), u"Capture",
+                                 {Variant(int32_t(reinterpret_cast<intptr_t>(form.hWnd())))}));
     ASSERT_TRUE(host::PutProperty(other.get(), u"MinWidth", Variant(3007.0f)));
     EXPECT_EQ(*host::GetProperty(limits.get(), u"MinWidth"), Variant(3007.0f));
     ASSERT_TRUE(host::PutProperty(form.Object(), u"Width", Variant(int32_t{1000})));

@@ -73,18 +73,13 @@ TEST_P(Ratios, ApplyTheirShareOfTheChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resizing, Ratios,
-    ::testing::Values(RatioCase{"WidthGrowsWithTheReference", 0, 0, 1, 0, 7000, 4500,
-                                {100, 200, 2000, 500}},
-                      RatioCase{"HalfTheGrowthMovesRight", 0.5f, 0, 0, 0, 7000, 4000,
-                                {600, 200, 1000, 500}},
-                      RatioCase{"AllFourRatios", 0.5f, 0.25f, 0.1f, 2, 6400, 4100,
-                                {300, 225, 1040, 700}},
-                      RatioCase{"NegativeRatiosDoNothing", -1, -1, -1, -1, 9000, 9000,
-                                {100, 200, 1000, 500}},
-                      RatioCase{"ShrinkingClampsTheSizeAtZero", 0, 0, 1, 1, 4000, 3000,
-                                {100, 200, 0, 0}},
-                      RatioCase{"PositionsMayGoNegative", 1, 1, 0, 0, 5000, 3000,
-                                {-900, -800, 1000, 500}}),
+    ::testing::Values(
+        RatioCase{"WidthGrowsWithTheReference", 0, 0, 1, 0, 7000, 4500, {100, 200, 2000, 500}},
+        RatioCase{"HalfTheGrowthMovesRight", 0.5f, 0, 0, 0, 7000, 4000, {600, 200, 1000, 500}},
+        RatioCase{"AllFourRatios", 0.5f, 0.25f, 0.1f, 2, 6400, 4100, {300, 225, 1040, 700}},
+        RatioCase{"NegativeRatiosDoNothing", -1, -1, -1, -1, 9000, 9000, {100, 200, 1000, 500}},
+        RatioCase{"ShrinkingClampsTheSizeAtZero", 0, 0, 1, 1, 4000, 3000, {100, 200, 0, 0}},
+        RatioCase{"PositionsMayGoNegative", 1, 1, 0, 0, 5000, 3000, {-900, -800, 1000, 500}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Resizing, GrowingBackAddsOnlyTheGrowthSinceTheClamp) {
@@ -194,9 +189,7 @@ class Limits : public ::testing::Test {
         form_.Load();
         ASSERT_NE(form_.hWnd(), nullptr);
     }
-    int32_t Handle(const Form& f) const {
-        return int32_t(reinterpret_cast<intptr_t>(f.hWnd()));
-    }
+    int32_t Handle(const Form& f) const { return int32_t(reinterpret_cast<intptr_t>(f.hWnd())); }
     platform::MINMAXINFO Query() const {
         platform::MINMAXINFO info;
         info.ptMinTrackSize = {1, 2};
