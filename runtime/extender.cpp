@@ -134,10 +134,7 @@ host::HRESULT ControlObject::FindConnectionPoint(const host::GUID& iid,
                          .As<host::IConnectionPointContainer>();
         return inner ? inner->FindConnectionPoint(iid, point) : host::CONNECT_E_NOCONNECTION;
     }
-    if (iid != kControlEventsIid) return host::CONNECT_E_NOCONNECTION;
-    events_->AddRef();
-    *point = events_.get();
-    return host::S_OK;
+    return host::FindOwnConnectionPoint(*events_.get(), iid, point);
 }
 
 host::HRESULT ControlObject::GetIDsOfNames(const host::GUID& riid, const std::u16string* names,

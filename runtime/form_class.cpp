@@ -31,12 +31,6 @@ enum : host::DISPID {
     kEvKeyPress,
 };
 
-host::Status Lift(platform::Status status) {
-    if (status) return {};
-    return host::RuntimeError(int32_t(status.error().code),
-                              platform::Utf8ToUtf16(status.error().message));
-}
-
 // The control behind an automation object of this run time's controls.
 Control* ControlOf(IDispatch* object) {
     auto* extender = dynamic_cast<ControlObject*>(object);
@@ -85,12 +79,7 @@ void FormClass::Fire(host::DISPID id, std::span<Variant> args) {
 
 host::HRESULT FormClass::FindConnectionPoint(const host::GUID& iid,
                                              host::IConnectionPoint** point) {
-    if (!point) return host::E_POINTER;
-    *point = nullptr;
-    if (iid != kEventsIid) return host::CONNECT_E_NOCONNECTION;
-    events_->AddRef();
-    *point = events_.get();
-    return host::S_OK;
+    return host::FindOwnConnectionPoint(*events_.get(), iid, point);
 }
 
 int32_t FormClass::hWnd() {
@@ -107,7 +96,7 @@ ComPtr<IDispatch> FormClass::Controls() {
 }
 
 host::Status FormClass::SaveAsPng(std::u16string path) {
-    return Lift(form_->SaveAsPng(platform::Utf16ToUtf8(path)));
+    return LiftStatus(form_->SaveAsPng(platform::Utf16ToUtf8(path)));
 }
 
 host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
@@ -253,7 +242,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
     auto component = host::CreateObject(progId);
     if (!component) return standard.error();
     auto hosted = form_.Add<HostedControl>(name, -1, inside);
-    if (!hosted) return Lift(platform::Status(hosted.error())).error();
+    if (!hosted) return LiftStatus(platform::Status(hosted.error())).error();
     HostedControl* control = *hosted;
     host::Status attached = control->Attach(component->get());
     if (attached) attached = control->InitNew();
@@ -270,7 +259,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
 host::Status FormControls::Remove(std::u16string name) {
     for (auto it = added_.begin(); it != added_.end(); ++it) {
         if (!platform::EqualsNoCase((*it)->Name(), name)) continue;
-        host::Status removed = Lift(form_.RemoveControl(*it));
+        host::Status removed = LiftStatus(form_.RemoveControl(*it));
         if (removed) added_.erase(it);
         return removed;
     }

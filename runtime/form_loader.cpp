@@ -29,9 +29,8 @@ using Kind = FormValue::Kind;
 
 namespace {
 
-host::Status Lift(platform::Status status) {
-    if (status) return {};
-    return host::RuntimeError(int32_t(status.error().code), Utf8ToUtf16(status.error().message));
+host::Status Lift(const platform::Status& status) {
+    return LiftStatus(status);
 }
 
 host::Status Lift(host::Status status) {
@@ -654,6 +653,11 @@ host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID 
         return ToVariant(rule.get(control), rule.flag);
     }
     return host::RuntimeError(host::kErrWrongArgumentCount);
+}
+
+host::Status LiftStatus(const platform::Status& status) {
+    if (status) return {};
+    return host::RuntimeError(int32_t(status.error().code), Utf8ToUtf16(status.error().message));
 }
 
 host::Result<Control*> AddStandardControl(Form& form, std::u16string_view progId,
