@@ -2,6 +2,7 @@
 // and the form frame are drawn with, in the system colours.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/gfx/gdi.h"
@@ -44,5 +45,21 @@ void VerticalScrollBar(platform::HDC dc, const platform::RECT& rect, int first, 
                        int total);
 // Width of a scroll bar and of a combo box button.
 inline constexpr int kScrollWidth = 16;
+// The DrawText format of an alignment property: 0 left, 1 right, 2 centre.
+unsigned HorizontalFormat(int16_t alignment);
+// Caption text and its access key, placed after a glyph at `left`: wrapped
+// to the width and centred vertically, as check boxes and option buttons
+// show them; `textHeight` is the wrapped text's height. Draws the focus
+// frame around the text when focused.
+void GlyphCaption(platform::HDC dc, std::u16string_view caption, int left, int width, int height,
+                  bool enabled, bool focused, int textHeight);
+// A window's raised frame `frameWidth` pixels wide (0: none); returns the
+// rectangle inside it.
+platform::RECT WindowFrame(platform::HDC dc, platform::RECT rect, int frameWidth);
+// The caption bar of a window: the active caption colour, the close button
+// (and minimize and maximize for a sizable window) at the right, and the
+// caption in `boldFont`.
+void CaptionBar(platform::HDC dc, const platform::RECT& bar, std::u16string_view caption,
+                platform::HFONT boldFont, bool sizable);
 
 }  // namespace runtime::classic

@@ -96,7 +96,10 @@ ComPtr<IDispatch> FormClass::Controls() {
 }
 
 host::Status FormClass::SaveAsPng(std::u16string path) {
-    return LiftStatus(form_->SaveAsPng(platform::Utf16ToUtf8(path)));
+    auto saved = form_->SaveAsPng(platform::Utf16ToUtf8(path));
+    if (saved) return {};
+    return host::RuntimeError(host::kErrPathFileAccess,
+                              platform::Utf8ToUtf16(saved.error().message));
 }
 
 host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
@@ -242,7 +245,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
     auto component = host::CreateObject(progId);
     if (!component) return standard.error();
     auto hosted = form_.Add<HostedControl>(name, -1, inside);
-    if (!hosted) return LiftStatus(platform::Status(hosted.error())).error();
+    if (!hosted) return hosted.error();
     HostedControl* control = *hosted;
     host::Status attached = control->Attach(component->get());
     if (attached) attached = control->InitNew();
@@ -259,7 +262,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
 host::Status FormControls::Remove(std::u16string name) {
     for (auto it = added_.begin(); it != added_.end(); ++it) {
         if (!platform::EqualsNoCase((*it)->Name(), name)) continue;
-        host::Status removed = LiftStatus(form_.RemoveControl(*it));
+        host::Status removed = form_.RemoveControl(*it);
         if (removed) added_.erase(it);
         return removed;
     }

@@ -29,14 +29,6 @@ using Kind = FormValue::Kind;
 
 namespace {
 
-host::Status Lift(const platform::Status& status) {
-    return LiftStatus(status);
-}
-
-host::Status Lift(host::Status status) {
-    return status;
-}
-
 host::AutomationError Invalid() {
     return host::RuntimeError(host::kErrInvalidPropertyValue);
 }
@@ -55,7 +47,7 @@ host::Status Call(Obj& object, R (D::*set)(A), V&& value) {
         (object.*set)(std::forward<V>(value));
         return {};
     } else {
-        return Lift((object.*set)(std::forward<V>(value)));
+        return (object.*set)(std::forward<V>(value));
     }
 }
 
@@ -155,7 +147,7 @@ ClassEntry Entry(const char16_t* progId, std::vector<Rule> own, bool geometry = 
             [](Form& form, std::u16string name, int16_t index,
                Control* container) -> host::Result<Control*> {
                 auto added = form.Add<T>(std::move(name), index, container);
-                if (!added) return Lift(platform::Status(added.error())).error();
+                if (!added) return added.error();
                 return static_cast<Control*>(*added);
             },
             [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules)};
@@ -445,7 +437,7 @@ class Loader {
     void AddPlaceholder(const FormNode& node, Control* container) {
         auto added = form_.Add<Placeholder>(node.name, node.Index(), container);
         if (!added) {
-            Warn(node.line, Utf16ToUtf8(node.name) + ": " + added.error().message);
+            Warn(node.line, Utf16ToUtf8(node.name) + ": " + Utf16ToUtf8(added.error().description));
             return;
         }
         Placeholder& placeholder = **added;
@@ -575,7 +567,7 @@ host::Result<host::Variant> InvokeList(ListControl& list, int member, uint16_t f
             if (!put || args.size() != 1) return noMember;
             if (auto i = arg(0); !i) {
                 return i.error();
-            } else if (auto set = Lift(list.SetListIndex(*i)); !set) {
+            } else if (auto set = list.SetListIndex(*i); !set) {
                 return set.error();
             }
             return host::Variant();
@@ -584,7 +576,7 @@ host::Result<host::Variant> InvokeList(ListControl& list, int member, uint16_t f
             auto i = arg(0);
             if (!i) return i.error();
             auto item = list.List(*i);
-            if (!item) return Lift(platform::Status(item.error())).error();
+            if (!item) return item.error();
             return host::Variant(*item);
         }
         case kAddItem: {
@@ -597,14 +589,14 @@ host::Result<host::Variant> InvokeList(ListControl& list, int member, uint16_t f
                 if (!i) return i.error();
                 at = *i;
             }
-            if (auto added = Lift(list.AddItem(*text, at)); !added) return added.error();
+            if (auto added = list.AddItem(*text, at); !added) return added.error();
             return host::Variant();
         }
         case kRemoveItem: {
             if (!call || args.size() != 1) return noMember;
             auto i = arg(0);
             if (!i) return i.error();
-            if (auto removed = Lift(list.RemoveItem(*i)); !removed) return removed.error();
+            if (auto removed = list.RemoveItem(*i); !removed) return removed.error();
             return host::Variant();
         }
         case kClear:
@@ -653,11 +645,6 @@ host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID 
         return ToVariant(rule.get(control), rule.flag);
     }
     return host::RuntimeError(host::kErrWrongArgumentCount);
-}
-
-host::Status LiftStatus(const platform::Status& status) {
-    if (status) return {};
-    return host::RuntimeError(int32_t(status.error().code), Utf8ToUtf16(status.error().message));
 }
 
 host::Result<Control*> AddStandardControl(Form& form, std::u16string_view progId,

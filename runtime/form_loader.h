@@ -35,9 +35,6 @@ namespace runtime {
 inline constexpr int32_t kErrInvalidClassString = 711;  // "Invalid class string"
 inline constexpr int32_t kErrNameInUse = 727;           // a control of that name exists
 
-// A status of the run time's controls as an automation status.
-host::Status LiftStatus(const platform::Status& status);
-
 // Adds a standard control by its programmatic name ("VB.CommandButton",
 // case ignored). Error 711 naming the class when no standard control has that
 // name; otherwise the errors of Form::Add.
