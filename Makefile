@@ -34,6 +34,8 @@ run: build
 	done
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/adodb.dll
 	$(BUILD)/bin/branchdesk --tour $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/deskform.dll
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/form_tour.py $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -130,4 +130,13 @@ Status Unadvise(IUnknown* source, const GUID& events, uint32_t cookie) {
     return {};
 }
 
+HRESULT FindOwnConnectionPoint(ConnectionPoint& point, const GUID& iid, IConnectionPoint** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != point.Events().iid) return CONNECT_E_NOCONNECTION;
+    point.AddRef();
+    *out = &point;
+    return S_OK;
+}
+
 }  // namespace host

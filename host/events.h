@@ -73,6 +73,11 @@ class ConnectionPoint : public ComObject<IConnectionPoint> {
     uint32_t nextCookie_ = 1;                      // guarded by mutex_
 };
 
+// FindConnectionPoint of an object with the one connection point `point`:
+// it for its event interface's identifier (a new reference in *out),
+// CONNECT_E_NOCONNECTION for any other, E_POINTER without `out`.
+HRESULT FindOwnConnectionPoint(ConnectionPoint& point, const GUID& iid, IConnectionPoint** out);
+
 // Calls `sink` with an event: the automation call a component makes for one
 // event, for a sink it holds itself.
 HRESULT FireEvent(IDispatch* sink, DISPID id, std::span<Variant> args);

@@ -400,11 +400,13 @@ class DispatchObject:
             _put(self, member, args, value)
 
     def __iter__(self):
-        # Collections of the host run time count from 1 to Count.
+        # Collections of the host run time count from 1 to Count, unless
+        # they say where they start (LBound: a form's Controls start at 0).
         iface = type(self)._interface
         if iface is None or iface.find("Count", (_GET, _METHOD)) is None:
             raise TypeError("'%s' object is not iterable" % type(self).__name__)
-        for i in range(1, self.Count + 1):
+        start = self.LBound if iface.find("LBound", (_GET,)) is not None else 1
+        for i in range(start, start + self.Count):
             yield self[i]
 
     def __len__(self):
@@ -459,6 +461,14 @@ def DispatchWithEvents(progid_or_object, handler_class):
     inst.__init__()
     ref.connect_owned(inst)
     return inst
+
+
+def LoadForm(path):
+    """Creates a form ("Desk.Form") and loads a form file into it; the
+    load's warnings are the result of form.LoadFile, which this drops."""
+    form = Dispatch("Desk.Form")
+    form.LoadFile(path)
+    return form
 
 
 def WithEvents(obj, handler_class):

@@ -3,7 +3,9 @@
 #include "runtime/extender.h"
 
 #include "runtime/control.h"
+#include "runtime/controls.h"
 #include "runtime/form.h"
+#include "runtime/form_loader.h"
 
 namespace runtime {
 
@@ -32,10 +34,118 @@ const host::InterfaceInfo& ControlObject::Interface() {
     return info;
 }
 
+namespace {
+
+const host::GUID kControlEventsIid = host::Guid("{6E6D1CB4-3B1F-4F0E-9A57-2C1D3E4F5A74}");
+
+enum : host::DISPID {
+    kEvClick = 1,
+    kEvDblClick,
+    kEvChange,
+    kEvGotFocus,
+    kEvLostFocus,
+    kEvKeyDown,
+    kEvKeyPress,
+    kEvKeyUp,
+    kEvTimer,
+};
+
+}  // namespace
+
+const host::InterfaceInfo& ControlObject::Events() {
+    using host::VT_BYREF;
+    using host::VT_I2;
+    static const host::InterfaceInfo info =
+        host::InterfaceBuilder<void>(u"__ControlEvents", kControlEventsIid, host::kSource,
+                                     u"Events of the standard controls")
+            .Event(u"Click", kEvClick, {})
+            .Event(u"DblClick", kEvDblClick, {})
+            .Event(u"Change", kEvChange, {})
+            .Event(u"GotFocus", kEvGotFocus, {})
+            .Event(u"LostFocus", kEvLostFocus, {})
+            .Event(u"KeyDown", kEvKeyDown,
+                   {{Arg(u"KeyCode"), VT_I2 | VT_BYREF}, {Arg(u"Shift"), VT_I2}})
+            .Event(u"KeyPress", kEvKeyPress, {{Arg(u"KeyAscii"), VT_I2 | VT_BYREF}})
+            .Event(u"KeyUp", kEvKeyUp,
+                   {{Arg(u"KeyCode"), VT_I2 | VT_BYREF}, {Arg(u"Shift"), VT_I2}})
+            .Event(u"Timer", kEvTimer, {})
+            .Build();
+    return info;
+}
+
+ControlObject::ControlObject(Control* control)
+    : control_(control), events_(host::MakeObject<host::ConnectionPoint>(Events())) {
+    HookEvents();
+}
+
+ControlObject::~ControlObject() {
+    events_->DisconnectAll();
+}
+
+void ControlObject::HookEvents() {
+    if (!control_ || control_->InnerObject()) return;
+    // Each handler a C++ host set before keeps running first.
+    auto chain = [this](std::function<void()>& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id] {
+            if (previous) previous();
+            events_->Fire(id, {});
+        };
+    };
+    ControlEvents& e = control_->events;
+    chain(e.Click, kEvClick);
+    chain(e.DblClick, kEvDblClick);
+    chain(e.Change, kEvChange);
+    chain(e.GotFocus, kEvGotFocus);
+    chain(e.LostFocus, kEvLostFocus);
+    auto key = [this](auto& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id](int16_t& code, int16_t shift) {
+            if (previous) previous(code, shift);
+            host::Variant args[] = {host::Variant::ByRef(&code), host::Variant(shift)};
+            events_->Fire(id, args);
+        };
+    };
+    key(e.KeyDown, kEvKeyDown);
+    key(e.KeyUp, kEvKeyUp);
+    e.KeyPress = [previous = std::move(e.KeyPress), this](int16_t& ascii) {
+        if (previous) previous(ascii);
+        host::Variant args[] = {host::Variant::ByRef(&ascii)};
+        events_->Fire(kEvKeyPress, args);
+    };
+    if (auto* timer = dynamic_cast<Timer*>(control_)) chain(timer->TimerEvent, kEvTimer);
+}
+
+const host::CoClassInfo* ControlObject::GetClassInfo() {
+    if (control_ && control_->InnerObject()) {
+        auto inner =
+            host::ComPtr<host::IDispatch>(control_->InnerObject()).As<host::IProvideClassInfo>();
+        return inner ? inner->GetClassInfo() : nullptr;
+    }
+    static const host::CoClassInfo info{u"Control", {},  u"A standard control", nullptr, &Events(),
+                                        false,      true};
+    return &info;
+}
+
+host::HRESULT ControlObject::FindConnectionPoint(const host::GUID& iid,
+                                                 host::IConnectionPoint** point) {
+    if (!point) return host::E_POINTER;
+    *point = nullptr;
+    if (control_ && control_->InnerObject()) {
+        auto inner = host::ComPtr<host::IDispatch>(control_->InnerObject())
+                         .As<host::IConnectionPointContainer>();
+        return inner ? inner->FindConnectionPoint(iid, point) : host::CONNECT_E_NOCONNECTION;
+    }
+    return host::FindOwnConnectionPoint(*events_.get(), iid, point);
+}
+
 host::HRESULT ControlObject::GetIDsOfNames(const host::GUID& riid, const std::u16string* names,
                                            uint32_t count, uint32_t lcid, host::DISPID* ids) {
     host::HRESULT hr = host::IdsOfNamesFromInfo(Interface(), names, count, ids);
-    if (hr != host::DISP_E_UNKNOWNNAME || !control_ || !control_->InnerObject()) return hr;
+    if (hr != host::DISP_E_UNKNOWNNAME || !control_) return hr;
+    if (auto id = StandardMemberId(*control_, names[0]); id && count == 1) {
+        ids[0] = *id;
+        return host::S_OK;
+    }
+    if (!control_->InnerObject()) return hr;
     return control_->InnerObject()->GetIDsOfNames(riid, names, count, lcid, ids);
 }
 
@@ -43,6 +153,28 @@ host::HRESULT ControlObject::Invoke(host::DISPID id, const host::GUID& riid, uin
                                     uint16_t flags, host::DISPPARAMS* params, host::Variant* result,
                                     host::EXCEPINFO* exception, uint32_t* argError) {
     bool own = id > kExtenderDispIdBase && id <= kExtenderDispIdLast;
+    if (!own && control_ && id >= kStandardDispIdBase && !control_->InnerObject()) {
+        // Positional arguments come last first; a put's value is the named
+        // DISPID_PROPERTYPUT argument, which stands first.
+        std::vector<host::Variant> args;
+        uint32_t n = params ? params->cArgs : 0;
+        for (uint32_t i = n; i-- > 0;) args.push_back(params->rgvarg[i]);
+        auto value = InvokeStandardMember(*control_, id, flags, args);
+        // A call of a kind or arity the member lacks is no exception: a
+        // late-bound client tries a property get before a method call.
+        if (!value && value.error().number == host::kErrNoSuchMember) {
+            return host::DISP_E_MEMBERNOTFOUND;
+        }
+        if (!value && value.error().number == host::kErrWrongArgumentCount) {
+            return host::DISP_E_BADPARAMCOUNT;
+        }
+        if (!value) {
+            host::FillException(exception, value.error());
+            return host::DISP_E_EXCEPTION;
+        }
+        if (result) *result = std::move(*value);
+        return host::S_OK;
+    }
     if (!own && control_ && control_->InnerObject()) {
         return control_->InnerObject()->Invoke(id, riid, lcid, flags, params, result, exception,
                                                argError);

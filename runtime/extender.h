@@ -12,22 +12,35 @@
 // Threads: the user-interface thread, as the control.
 #pragma once
 
+#include "host/events.h"
 #include "host/interface_builder.h"
 
 namespace runtime {
 
 class Control;
 
-class ControlObject : public host::ComObject<host::IDispatch> {
+class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClassInfo,
+                                             host::IConnectionPointContainer> {
   public:
-    explicit ControlObject(Control* control) : control_(control) {}
+    // Chains the control's events to the object's sinks: a standard
+    // control raises Click, DblClick, Change, GotFocus, LostFocus, KeyDown,
+    // KeyPress, KeyUp and (a timer) Timer to whoever connects; a hosted
+    // component's own events are its connection points.
+    explicit ControlObject(Control* control);
+    ~ControlObject() override;
     static const host::InterfaceInfo& Interface();
+    static const host::InterfaceInfo& Events();
 
     // The control went away.
     void Detach() { control_ = nullptr; }
     Control* control() const { return control_; }
 
-    const host::InterfaceInfo* GetTypeInfo() override { return &Interface(); }
+    // No one description covers the extender and every control's own
+    // members, so clients call the object late bound.
+    const host::InterfaceInfo* GetTypeInfo() override { return nullptr; }
+    const host::CoClassInfo* GetClassInfo() override;
+    host::HRESULT FindConnectionPoint(const host::GUID& iid,
+                                      host::IConnectionPoint** point) override;
     host::HRESULT GetIDsOfNames(const host::GUID& riid, const std::u16string* names, uint32_t count,
                                 uint32_t lcid, host::DISPID* ids) override;
     host::HRESULT Invoke(host::DISPID id, const host::GUID& riid, uint32_t lcid, uint16_t flags,
@@ -61,7 +74,9 @@ class ControlObject : public host::ComObject<host::IDispatch> {
 
   private:
     host::Result<Control*> Live();
+    void HookEvents();
     Control* control_;
+    host::ComPtr<host::ConnectionPoint> events_;
 };
 
 class Form;

@@ -164,6 +164,11 @@ host::Status Form::Remove(std::u16string_view name, int16_t index) {
     if (index < 0) return host::RuntimeError(host::kErrInvalidCall);
     Control* target = Find(name, index);
     if (!target) return host::RuntimeError(host::kErrNoArrayElement);
+    return RemoveControl(target);
+}
+
+host::Status Form::RemoveControl(Control* target) {
+    if (!target || &target->Parent() != this) return host::RuntimeError(host::kErrInvalidCall);
     for (const auto& c : controls_) {
         if (c->Container() == target) return host::RuntimeError(host::kErrInvalidCall);
     }

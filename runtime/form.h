@@ -107,6 +107,9 @@ class Form {
     // use as a container; error 340 "Control array element 'n' doesn't exist"
     // when there is none).
     host::Status Remove(std::u16string_view name, int16_t index);
+    // Removes any control (single or of an array) that contains no other;
+    // error 5 otherwise.
+    host::Status RemoveControl(Control* target);
     // The controls in the order they were added.
     std::vector<Control*> Controls() const;
     // A single control, or one element of an array; null when absent.
@@ -164,6 +167,7 @@ class Form {
     // A menu of the form (its menu bar and popup menus).
     Menu& AddMenu(std::u16string name, std::u16string caption);
     Menu* FindMenu(std::u16string_view name) const;
+    const std::vector<host::ComPtr<Menu>>& Menus() const { return menus_; }
     // Shows a popup menu and runs the chosen item's Click.
     void PopupMenu(Menu& menu, uint32_t flags = 0, std::optional<int32_t> x = std::nullopt,
                    std::optional<int32_t> y = std::nullopt, const Menu* defaultItem = nullptr);

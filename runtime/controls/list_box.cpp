@@ -66,12 +66,16 @@ void ListBox::Paint(HDC dc, int width, int height) {
         SetTextColor(dc, selected  ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                          : enabled ? PaintColor(ForeColor())
                                    : GetSysColor(COLOR_GRAYTEXT));
-        RECT text{row.left + 2, row.top, row.right, row.bottom};
-        DrawText(dc, items_[size_t(i)], &text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+        PaintItem(dc, row, i);
         if (HasFocus() && (i == listIndex_ || (listIndex_ < 0 && i == topIndex_))) {
             DrawFocusRect(dc, row);
         }
     }
+}
+
+void ListBox::PaintItem(HDC dc, const RECT& row, int32_t index) {
+    RECT text{row.left + 2, row.top, row.right, row.bottom};
+    DrawText(dc, items_[size_t(index)], &text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
 }
 
 }  // namespace runtime

@@ -25,6 +25,11 @@ class ListBox : public ListControl {
     void Paint(platform::HDC dc, int width, int height) override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
 
+  protected:
+    // Paints the item's text in the row (font, colours and highlight are
+    // set); lists that show more than text draw their items themselves.
+    virtual void PaintItem(platform::HDC dc, const platform::RECT& row, int32_t index);
+
   private:
     void SelectionChanged() override;
     int32_t topIndex_ = 0;

@@ -1,0 +1,733 @@
+// Standard controls by programmatic name, and forms to and from form files:
+// one table gives each class its name, how to add it and how each of its
+// properties reads and writes a form-file value.
+#include "runtime/form_loader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "runtime/controls.h"
+#include "runtime/controls/dir_list_box.h"
+#include "runtime/controls/drive_list_box.h"
+#include "runtime/controls/file_list_box.h"
+#include "runtime/controls/line.h"
+#include "runtime/controls/placeholder.h"
+#include "runtime/controls/scroll_bar.h"
+#include "runtime/controls/shape.h"
+
+namespace runtime {
+
+using platform::EqualsNoCase;
+using platform::Utf16ToUtf8;
+using platform::Utf8ToUtf16;
+using Kind = FormValue::Kind;
+
+namespace {
+
+host::AutomationError Invalid() {
+    return host::RuntimeError(host::kErrInvalidPropertyValue);
+}
+
+// A number, a hexadecimal value, or True / False.
+std::optional<int32_t> IntegerOf(const FormValue& v) {
+    if (v.kind == Kind::Word && EqualsNoCase(v.text, u"True")) return -1;
+    if (v.kind == Kind::Word && EqualsNoCase(v.text, u"False")) return 0;
+    return v.AsInteger();
+}
+
+// Calls a setter with a value of its parameter's type.
+template <class D, class R, class A, class Obj, class V>
+host::Status Call(Obj& object, R (D::*set)(A), V&& value) {
+    if constexpr (std::is_void_v<R>) {
+        (object.*set)(std::forward<V>(value));
+        return {};
+    } else {
+        return (object.*set)(std::forward<V>(value));
+    }
+}
+
+template <class F>
+struct SetterArg;
+template <class D, class R, class A>
+struct SetterArg<R (D::*)(A)> {
+    using Type = std::remove_cvref_t<A>;
+};
+
+// How one property reads from and writes to the file.
+struct Rule {
+    const char16_t* name;
+    std::function<FormValue(Control&)> get;
+    std::function<host::Status(Control&, const FormValue&)> set;
+    bool flag = false;  // True / False through automation
+};
+
+template <class C, class G, class S>
+Rule Number(const char16_t* name, G get, S set) {
+    using T = typename SetterArg<S>::Type;
+    return {name, [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
+            [set](Control& c, const FormValue& v) -> host::Status {
+                auto n = IntegerOf(v);
+                if (!n || !std::in_range<T>(*n)) return Invalid();
+                return Call(static_cast<C&>(c), set, T(*n));
+            }};
+}
+
+template <class C, class G, class S>
+Rule Flag(const char16_t* name, G get, S set) {
+    return {
+        name,
+        [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)() ? -1 : 0); },
+        [set](Control& c, const FormValue& v) -> host::Status {
+            auto n = IntegerOf(v);
+            if (!n) return Invalid();
+            return Call(static_cast<C&>(c), set, *n != 0);
+        },
+        true};
+}
+
+template <class C, class G, class S>
+Rule Color(const char16_t* name, G get, S set) {
+    return {name, [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
+            [set](Control& c, const FormValue& v) -> host::Status {
+                auto n = v.AsInteger();
+                if (!n) return Invalid();
+                return Call(static_cast<C&>(c), set, platform::OLE_COLOR(uint32_t(*n)));
+            }};
+}
+
+template <class C, class G, class S>
+Rule Text(const char16_t* name, G get, S set) {
+    return {name,
+            [get](Control& c) {
+                return FormValue::OfText(std::u16string((static_cast<C&>(c).*get)()));
+            },
+            [set](Control& c, const FormValue& v) -> host::Status {
+                if (v.kind != Kind::Text) return Invalid();
+                return Call(static_cast<C&>(c), set, std::u16string(v.text));
+            }};
+}
+
+// The properties every control has; the line's place is its ends instead.
+std::vector<Rule> CommonRules(bool geometry) {
+    std::vector<Rule> rules = {
+        Color<Control>(u"BackColor", &Control::BackColor, &Control::SetBackColor),
+        Flag<Control>(u"Enabled", &Control::Enabled, &Control::SetEnabled),
+        Color<Control>(u"ForeColor", &Control::ForeColor, &Control::SetForeColor),
+        Text<Control>(u"Tag", &Control::Tag, &Control::SetTag),
+        Flag<Control>(u"TabStop", &Control::TabStop, &Control::SetTabStop),
+        Text<Control>(u"ToolTipText", &Control::ToolTipText, &Control::SetToolTipText),
+        Flag<Control>(u"Visible", &Control::Visible, &Control::SetVisible),
+    };
+    if (geometry) {
+        rules.push_back(Number<Control>(u"Left", &Control::Left, &Control::SetLeft));
+        rules.push_back(Number<Control>(u"Top", &Control::Top, &Control::SetTop));
+        rules.push_back(Number<Control>(u"Width", &Control::Width, &Control::SetWidth));
+        rules.push_back(Number<Control>(u"Height", &Control::Height, &Control::SetHeight));
+    }
+    return rules;
+}
+
+struct ClassEntry {
+    const char16_t* progId;
+    std::function<host::Result<Control*>(Form&, std::u16string, int16_t, Control*)> add;
+    std::function<bool(const Control&)> is;
+    std::vector<Rule> rules;
+};
+
+template <class T>
+ClassEntry Entry(const char16_t* progId, std::vector<Rule> own, bool geometry = true) {
+    std::vector<Rule> rules = CommonRules(geometry);
+    rules.insert(rules.end(), own.begin(), own.end());
+    return {progId,
+            [](Form& form, std::u16string name, int16_t index,
+               Control* container) -> host::Result<Control*> {
+                auto added = form.Add<T>(std::move(name), index, container);
+                if (!added) return added.error();
+                return static_cast<Control*>(*added);
+            },
+            [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules)};
+}
+
+const std::vector<ClassEntry>& Classes() {
+    static const std::vector<ClassEntry> classes = [] {
+        std::vector<ClassEntry> c;
+        c.push_back(Entry<CommandButton>(
+            u"VB.CommandButton",
+            {Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
+                                   &CaptionedButton::SetCaption),
+             Number<CommandButton>(u"Style", &CommandButton::Style, &CommandButton::SetStyle),
+             Flag<CommandButton>(u"Default", &CommandButton::Default, &CommandButton::SetDefault),
+             Flag<CommandButton>(u"Cancel", &CommandButton::Cancel, &CommandButton::SetCancel)}));
+        c.push_back(Entry<Label>(
+            u"VB.Label",
+            {Text<Label>(u"Caption", &Label::Caption, &Label::SetCaption),
+             Number<Label>(u"Alignment", &Label::Alignment, &Label::SetAlignment),
+             Number<Label>(u"BorderStyle", &Label::BorderStyle, &Label::SetBorderStyle),
+             Number<Label>(u"BackStyle", &Label::BackStyle, &Label::SetBackStyle),
+             Flag<Label>(u"UseMnemonic", &Label::UseMnemonic, &Label::SetUseMnemonic),
+             Flag<Label>(u"WordWrap", &Label::WordWrap, &Label::SetWordWrap),
+             Flag<Label>(u"AutoSize", &Label::AutoSize, &Label::SetAutoSize)}));
+        c.push_back(Entry<TextBox>(
+            u"VB.TextBox",
+            {Flag<TextBox>(u"MultiLine", &TextBox::MultiLine, &TextBox::SetMultiLine),
+             Number<TextBox>(u"MaxLength", &TextBox::MaxLength, &TextBox::SetMaxLength),
+             Text<TextBox>(u"Text", &TextBox::Text, &TextBox::SetText),
+             Flag<TextBox>(u"Locked", &TextBox::Locked, &TextBox::SetLocked),
+             Number<TextBox>(u"Alignment", &TextBox::Alignment, &TextBox::SetAlignment),
+             Number<TextBox>(u"BorderStyle", &TextBox::BorderStyle, &TextBox::SetBorderStyle),
+             Number<TextBox>(u"ScrollBars", &TextBox::ScrollBars, &TextBox::SetScrollBars),
+             {u"PasswordChar",
+              [](Control& c) {
+                  char16_t ch = static_cast<TextBox&>(c).PasswordChar();
+                  return FormValue::OfText(ch ? std::u16string(1, ch) : std::u16string());
+              },
+              [](Control& c, const FormValue& v) -> host::Status {
+                  if (v.kind != Kind::Text || v.text.size() > 1) return Invalid();
+                  static_cast<TextBox&>(c).SetPasswordChar(v.text.empty() ? 0 : v.text[0]);
+                  return {};
+              }}}));
+        c.push_back(Entry<ListBox>(
+            u"VB.ListBox",
+            {Flag<ListControl>(u"Sorted", &ListControl::Sorted, &ListControl::SetSorted)}));
+        c.push_back(Entry<ComboBox>(
+            u"VB.ComboBox",
+            {Flag<ListControl>(u"Sorted", &ListControl::Sorted, &ListControl::SetSorted),
+             Number<ComboBox>(u"Style", &ComboBox::Style, &ComboBox::SetStyle),
+             Text<ComboBox>(u"Text", &ComboBox::Text, &ComboBox::SetText)}));
+        c.push_back(Entry<CheckBox>(
+            u"VB.CheckBox",
+            {Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
+                                   &CaptionedButton::SetCaption),
+             Number<CheckBox>(u"Alignment", &CheckBox::Alignment, &CheckBox::SetAlignment),
+             Number<CheckBox>(u"Value", &CheckBox::Value, &CheckBox::SetValue)}));
+        c.push_back(Entry<OptionButton>(
+            u"VB.OptionButton",
+            {Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
+                                   &CaptionedButton::SetCaption),
+             Flag<OptionButton>(u"Value", &OptionButton::Value, &OptionButton::SetValue)}));
+        c.push_back(Entry<Frame>(u"VB.Frame",
+                                 {Text<Frame>(u"Caption", &Frame::Caption, &Frame::SetCaption)}));
+        c.push_back(Entry<PictureBox>(
+            u"VB.PictureBox",
+            {Number<PictureBox>(u"BorderStyle", &PictureBox::BorderStyle,
+                                &PictureBox::SetBorderStyle),
+             Flag<PictureBox>(u"AutoSize", &PictureBox::AutoSize, &PictureBox::SetAutoSize)}));
+        c.push_back(Entry<Image>(
+            u"VB.Image",
+            {Number<Image>(u"BorderStyle", &Image::BorderStyle, &Image::SetBorderStyle),
+             Flag<Image>(u"Stretch", &Image::Stretch, &Image::SetStretch)}));
+        c.push_back(Entry<Timer>(
+            u"VB.Timer", {Number<Timer>(u"Interval", &Timer::Interval, &Timer::SetInterval)}));
+        c.push_back(Entry<Shape>(
+            u"VB.Shape",
+            {Number<Shape>(u"Shape", &Shape::ShapeKind, &Shape::SetShapeKind),
+             Number<Shape>(u"BackStyle", &Shape::BackStyle, &Shape::SetBackStyle),
+             Color<Shape>(u"BorderColor", &Shape::BorderColor, &Shape::SetBorderColor),
+             Number<Shape>(u"BorderStyle", &Shape::BorderStyle, &Shape::SetBorderStyle),
+             Number<Shape>(u"BorderWidth", &Shape::BorderWidth, &Shape::SetBorderWidth),
+             Color<Shape>(u"FillColor", &Shape::FillColor, &Shape::SetFillColor),
+             Number<Shape>(u"FillStyle", &Shape::FillStyle, &Shape::SetFillStyle)}));
+        c.push_back(
+            Entry<Line>(u"VB.Line",
+                        {Number<Line>(u"X1", &Line::X1, &Line::SetX1),
+                         Number<Line>(u"Y1", &Line::Y1, &Line::SetY1),
+                         Number<Line>(u"X2", &Line::X2, &Line::SetX2),
+                         Number<Line>(u"Y2", &Line::Y2, &Line::SetY2),
+                         Color<Line>(u"BorderColor", &Line::BorderColor, &Line::SetBorderColor),
+                         Number<Line>(u"BorderStyle", &Line::BorderStyle, &Line::SetBorderStyle),
+                         Number<Line>(u"BorderWidth", &Line::BorderWidth, &Line::SetBorderWidth)},
+                        false));
+        std::vector<Rule> scroll = {
+            Number<ScrollBar>(u"Min", &ScrollBar::Min, &ScrollBar::SetMin),
+            Number<ScrollBar>(u"Max", &ScrollBar::Max, &ScrollBar::SetMax),
+            Number<ScrollBar>(u"Value", &ScrollBar::Value, &ScrollBar::SetValue),
+            Number<ScrollBar>(u"SmallChange", &ScrollBar::SmallChange, &ScrollBar::SetSmallChange),
+            Number<ScrollBar>(u"LargeChange", &ScrollBar::LargeChange, &ScrollBar::SetLargeChange)};
+        c.push_back(Entry<HScrollBar>(u"VB.HScrollBar", scroll));
+        c.push_back(Entry<VScrollBar>(u"VB.VScrollBar", scroll));
+        c.push_back(Entry<DriveListBox>(u"VB.DriveListBox", {}));
+        c.push_back(Entry<DirListBox>(
+            u"VB.DirListBox",
+            {Text<DirListBox>(u"Path", &DirListBox::Path, &DirListBox::SetPath)}));
+        c.push_back(Entry<FileListBox>(
+            u"VB.FileListBox",
+            {Text<FileListBox>(u"Path", &FileListBox::Path, &FileListBox::SetPath),
+             Text<FileListBox>(u"Pattern", &FileListBox::Pattern, &FileListBox::SetPattern),
+             Flag<FileListBox>(u"Hidden", &FileListBox::Hidden, &FileListBox::SetHidden)}));
+        return c;
+    }();
+    return classes;
+}
+
+const ClassEntry* EntryOf(std::u16string_view progId) {
+    for (const auto& e : Classes()) {
+        if (EqualsNoCase(e.progId, progId)) return &e;
+    }
+    return nullptr;
+}
+
+const ClassEntry* EntryOf(const Control& control) {
+    for (const auto& e : Classes()) {
+        if (e.is(control)) return &e;
+    }
+    return nullptr;
+}
+
+// ---- fonts ----
+
+host::ComPtr<Font> FontFrom(const FormProperty& block, const Font& base,
+                            const std::function<void(const FormProperty&, std::string)>& warn) {
+    host::ComPtr<Font> font = base.Clone();
+    for (const FormProperty& p : block.items) {
+        auto n = IntegerOf(p.value);
+        bool applied = true;
+        if (EqualsNoCase(p.name, u"Name") && p.value.kind == Kind::Text) {
+            font->SetName(p.value.text);
+        } else if (EqualsNoCase(p.name, u"Size") && p.value.AsDouble()) {
+            applied = font->SetSize(*p.value.AsDouble()).ok();
+        } else if (EqualsNoCase(p.name, u"Weight") && n) {
+            font->SetWeight(int16_t(*n));
+        } else if (EqualsNoCase(p.name, u"Charset") && n) {
+            font->SetCharset(int16_t(*n));
+        } else if (EqualsNoCase(p.name, u"Italic") && n) {
+            font->SetItalic(*n != 0);
+        } else if (EqualsNoCase(p.name, u"Underline") && n) {
+            font->SetUnderline(*n != 0);
+        } else if (EqualsNoCase(p.name, u"Strikethrough") && n) {
+            font->SetStrikethrough(*n != 0);
+        } else {
+            applied = false;
+        }
+        if (!applied) warn(p, "the font's " + Utf16ToUtf8(p.name) + " is not applied");
+    }
+    return font;
+}
+
+FormProperty FontBlock(const Font& font) {
+    FormProperty block;
+    block.name = u"Font";
+    block.block = true;
+    auto item = [&](const char16_t* name, FormValue value) {
+        block.items.push_back(FormProperty{name, std::move(value), false, {}, {}, 0});
+    };
+    item(u"Name", FormValue::OfText(font.Name()));
+    std::string size = std::to_string(font.Size());
+    size.erase(size.find_last_not_of('0') + 1);
+    if (size.back() == '.') size.pop_back();
+    item(u"Size", FormValue::OfNumber(Utf8ToUtf16(size)));
+    item(u"Charset", FormValue::OfInteger(font.Charset()));
+    item(u"Weight", FormValue::OfInteger(font.Weight()));
+    item(u"Underline", FormValue::OfInteger(font.Underline() ? -1 : 0));
+    item(u"Italic", FormValue::OfInteger(font.Italic() ? -1 : 0));
+    item(u"Strikethrough", FormValue::OfInteger(font.Strikethrough() ? -1 : 0));
+    return block;
+}
+
+// ---- loading ----
+
+class Loader {
+  public:
+    Loader(Form& form, std::string fileName) : form_(form), fileName_(std::move(fileName)) {}
+
+    void Warn(int line, const std::string& what) {
+        warnings_.push_back(fileName_ + ":" + std::to_string(line) + ": " + what);
+    }
+
+    // The form's own properties; those not applied stay in `rest`.
+    void FormProperties(FormNode& root) {
+        std::vector<FormProperty> kept;
+        int32_t clientWidth = form_.ScaleWidth(), clientHeight = form_.ScaleHeight();
+        for (FormProperty& p : root.properties) {
+            auto n = IntegerOf(p.value);
+            if (p.block && EqualsNoCase(p.name, u"Font")) {
+                form_.SetFont(
+                    FontFrom(p, *form_.Font().get(), [&](const FormProperty& q, std::string w) {
+                        Warn(q.line, w + " to " + Utf16ToUtf8(root.name));
+                    }));
+            } else if (EqualsNoCase(p.name, u"Caption") && p.value.kind == Kind::Text) {
+                form_.SetCaption(p.value.text);
+            } else if (EqualsNoCase(p.name, u"ClientWidth") && n) {
+                clientWidth = *n;
+            } else if (EqualsNoCase(p.name, u"ClientHeight") && n) {
+                clientHeight = *n;
+            } else if (EqualsNoCase(p.name, u"ClientLeft") && n) {
+                form_.Move(*n, form_.Top(), form_.Width(), form_.Height());
+            } else if (EqualsNoCase(p.name, u"ClientTop") && n) {
+                form_.Move(form_.Left(), *n, form_.Width(), form_.Height());
+            } else if (EqualsNoCase(p.name, u"BackColor") && p.value.AsInteger()) {
+                form_.SetBackColor(platform::OLE_COLOR(uint32_t(*p.value.AsInteger())));
+            } else if (EqualsNoCase(p.name, u"BorderStyle") && n) {
+                form_.SetBorderStyle(int16_t(*n));
+            } else if (EqualsNoCase(p.name, u"KeyPreview") && n) {
+                form_.SetKeyPreview(*n != 0);
+            } else if (!EqualsNoCase(p.name, u"ScaleWidth") &&
+                       !EqualsNoCase(p.name, u"ScaleHeight")) {
+                kept.push_back(std::move(p));  // written back as it was read
+            }
+        }
+        form_.SetClientSize(clientWidth, clientHeight);
+        root.properties = std::move(kept);
+    }
+
+    void Node(const FormNode& node, Control* container) {
+        if (EqualsNoCase(node.progId, u"VB.Menu")) {
+            Warn(node.line, "the menu " + Utf16ToUtf8(node.name) + " must stand on the form");
+            return AddPlaceholder(node, container);
+        }
+        const ClassEntry* entry = EntryOf(node.progId);
+        if (!entry) {
+            Warn(node.line, "the class " + Utf16ToUtf8(node.progId) + " of " +
+                                Utf16ToUtf8(node.name) +
+                                " is not registered here: a placeholder keeps it");
+            return AddPlaceholder(node, container);
+        }
+        auto added = entry->add(form_, node.name, node.Index(), container);
+        if (!added) {
+            Warn(node.line, Utf16ToUtf8(node.name) + ": " + Utf16ToUtf8(added.error().description));
+            return;
+        }
+        Control* control = *added;
+        for (const FormProperty& p : node.properties) Apply(*entry, *control, node, p);
+        for (const FormNode& child : node.children) {
+            if (control->IsContainer()) {
+                Node(child, control);
+            } else {
+                Warn(child.line, Utf16ToUtf8(node.name) + " cannot contain " +
+                                     Utf16ToUtf8(child.name) + ", which is left out");
+            }
+        }
+    }
+
+    void Menu(const FormNode& node, runtime::Menu* parent) {
+        auto caption = node.Find(u"Caption");
+        std::u16string text = caption ? caption->value.text : std::u16string();
+        runtime::Menu& menu =
+            parent ? parent->Add(node.name, text) : form_.AddMenu(node.name, text);
+        for (const FormProperty& p : node.properties) {
+            auto n = IntegerOf(p.value);
+            if (EqualsNoCase(p.name, u"Caption")) continue;
+            if (EqualsNoCase(p.name, u"Checked") && n) {
+                menu.SetChecked(*n != 0);
+            } else if (EqualsNoCase(p.name, u"Enabled") && n) {
+                menu.SetEnabled(*n != 0);
+            } else if (EqualsNoCase(p.name, u"Visible") && n) {
+                menu.SetVisible(*n != 0);
+            } else {
+                Warn(p.line, "the menu " + Utf16ToUtf8(node.name) + " has no property " +
+                                 Utf16ToUtf8(p.name) + " here; it is left out");
+            }
+        }
+        for (const FormNode& child : node.children) Menu(child, &menu);
+    }
+
+    void FinishTabOrder() {
+        std::stable_sort(tabIndexes_.begin(), tabIndexes_.end(),
+                         [](auto& a, auto& b) { return a.second < b.second; });
+        for (auto [control, index] : tabIndexes_) control->SetTabIndex(int16_t(index));
+    }
+
+    std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
+
+  private:
+    void AddPlaceholder(const FormNode& node, Control* container) {
+        auto added = form_.Add<Placeholder>(node.name, node.Index(), container);
+        if (!added) {
+            Warn(node.line, Utf16ToUtf8(node.name) + ": " + Utf16ToUtf8(added.error().description));
+            return;
+        }
+        Placeholder& placeholder = **added;
+        placeholder.SetNode(node);
+        auto at = [&](const char16_t* name, int32_t fallback) {
+            const FormProperty* p = node.Find(name);
+            auto n = p ? p->value.AsInteger() : std::nullopt;
+            return n ? *n : fallback;
+        };
+        placeholder.Move(at(u"Left", 0), at(u"Top", 0), at(u"Width", placeholder.Width()),
+                         at(u"Height", placeholder.Height()));
+    }
+
+    void Apply(const ClassEntry& entry, Control& control, const FormNode& node,
+               const FormProperty& p) {
+        std::string where = " of " + Utf16ToUtf8(node.name);
+        if (p.block && EqualsNoCase(p.name, u"Font")) {
+            control.SetFont(
+                FontFrom(p, *control.Font().get(),
+                         [&](const FormProperty& q, std::string w) { Warn(q.line, w + where); }));
+            return;
+        }
+        if (EqualsNoCase(p.name, u"Index")) return;
+        if (EqualsNoCase(p.name, u"TabIndex") && IntegerOf(p.value)) {
+            tabIndexes_.emplace_back(&control, *IntegerOf(p.value));
+            return;
+        }
+        if (p.value.kind == Kind::Reference) return;  // reported when the file was read
+        for (const Rule& rule : entry.rules) {
+            if (p.block || !EqualsNoCase(rule.name, p.name)) continue;
+            auto set = rule.set(control, p.value);
+            if (!set) {
+                Warn(p.line, "the property " + Utf16ToUtf8(p.name) + where +
+                                 " keeps its value: " + Utf16ToUtf8(set.error().description));
+            }
+            return;
+        }
+        Warn(p.line,
+             "the property " + Utf16ToUtf8(p.name) + where + " is not known here and is left out");
+    }
+
+    Form& form_;
+    std::string fileName_;
+    std::vector<std::string> warnings_;
+    std::vector<std::pair<Control*, int32_t>> tabIndexes_;
+};
+
+// ---- saving ----
+
+FormNode NodeOf(Control& control, Form& scratch, const std::vector<Control*>& all) {
+    if (auto* placeholder = dynamic_cast<Placeholder*>(&control)) return placeholder->Node();
+    const ClassEntry* entry = EntryOf(control);
+    assert(entry && "every control on a saved form has a class of the table");
+    FormNode node{entry->progId, control.Name(), {}, {}, 0};
+    // The values of a new control of the class are not written.
+    const std::u16string scratchName = u"Scratch";
+    auto fresh = entry->add(scratch, scratchName, 0, nullptr);
+    assert(fresh && "a scratch control is always added");
+    for (const Rule& rule : entry->rules) {
+        FormValue value = rule.get(control);
+        if (value == rule.get(**fresh)) continue;
+        node.properties.push_back(FormProperty{rule.name, std::move(value), false, {}, {}, 0});
+    }
+    (void)scratch.Remove(scratchName, 0);
+    if (control.Index() >= 0) node.Set(u"Index", FormValue::OfInteger(control.Index()));
+    if (control.Focusable()) node.Set(u"TabIndex", FormValue::OfInteger(control.TabIndex()));
+    std::sort(node.properties.begin(), node.properties.end(),
+              [](const FormProperty& a, const FormProperty& b) { return a.name < b.name; });
+    if (!control.Font()->SameAs(*control.Parent().Font().get())) {
+        node.properties.insert(node.properties.begin(), FontBlock(*control.Font().get()));
+    }
+    for (Control* child : all) {
+        if (child->Container() == &control) node.children.push_back(NodeOf(*child, scratch, all));
+    }
+    return node;
+}
+
+FormNode MenuNode(const Menu& menu) {
+    FormNode node{u"VB.Menu", menu.Name(), {}, {}, 0};
+    node.Set(u"Caption", FormValue::OfText(menu.Caption()));
+    if (menu.Checked()) node.Set(u"Checked", FormValue::OfInteger(-1));
+    if (!menu.Enabled()) node.Set(u"Enabled", FormValue::OfInteger(0));
+    if (!menu.Visible()) node.Set(u"Visible", FormValue::OfInteger(0));
+    for (const auto& item : menu.Items()) node.children.push_back(MenuNode(*item.get()));
+    return node;
+}
+
+// ---- automation ----
+
+// The list members of list and combo boxes.
+enum ListMember { kListCount, kListIndex, kList, kAddItem, kRemoveItem, kClear, kListMembers };
+constexpr const char16_t* kListNames[kListMembers] = {u"ListCount", u"ListIndex",  u"List",
+                                                      u"AddItem",   u"RemoveItem", u"Clear"};
+
+host::Variant ToVariant(const FormValue& value, bool flag) {
+    if (value.kind == Kind::Text) return host::Variant(value.text);
+    int32_t n = value.AsInteger().value_or(0);
+    if (flag) return host::Variant(n != 0);
+    return host::Variant(n);
+}
+
+host::Result<FormValue> FromVariant(const host::Variant& value) {
+    host::Variant v = value.Deref();
+    if (v.vt() == host::VT_BSTR) return FormValue::OfText(v.Str());
+    if (v.vt() == host::VT_BOOL) return FormValue::OfInteger(v.Bool() ? -1 : 0);
+    auto d = host::ToR8(v);
+    if (!d) return d.error();
+    if (*d != std::floor(*d) || *d < INT32_MIN || *d > double(UINT32_MAX)) {
+        return host::RuntimeError(host::kErrInvalidPropertyValue);
+    }
+    if (*d > INT32_MAX) return FormValue::OfHex(uint32_t(*d));
+    return FormValue::OfInteger(int64_t(*d));
+}
+
+host::Result<host::Variant> InvokeList(ListControl& list, int member, uint16_t flags,
+                                       std::span<const host::Variant> args) {
+    auto noMember = host::RuntimeError(host::kErrNoSuchMember);
+    auto arg = [&](size_t i) { return host::ToI4(args[i].Deref()); };
+    bool get = flags & host::DISPATCH_PROPERTYGET, put = flags & host::DISPATCH_PROPERTYPUT;
+    bool call = (flags & host::DISPATCH_METHOD) || get;
+    switch (member) {
+        case kListCount:
+            if (!get || !args.empty()) return noMember;
+            return host::Variant(list.ListCount());
+        case kListIndex:
+            if (get && args.empty()) return host::Variant(list.ListIndex());
+            if (!put || args.size() != 1) return noMember;
+            if (auto i = arg(0); !i) {
+                return i.error();
+            } else if (auto set = list.SetListIndex(*i); !set) {
+                return set.error();
+            }
+            return host::Variant();
+        case kList: {
+            if (!call || args.size() != 1) return noMember;
+            auto i = arg(0);
+            if (!i) return i.error();
+            auto item = list.List(*i);
+            if (!item) return item.error();
+            return host::Variant(*item);
+        }
+        case kAddItem: {
+            if (!call || args.empty() || args.size() > 2) return noMember;
+            auto text = host::ToStr(args[0].Deref());
+            if (!text) return text.error();
+            int32_t at = -1;
+            if (args.size() == 2 && !args[1].IsMissing()) {
+                auto i = arg(1);
+                if (!i) return i.error();
+                at = *i;
+            }
+            if (auto added = list.AddItem(*text, at); !added) return added.error();
+            return host::Variant();
+        }
+        case kRemoveItem: {
+            if (!call || args.size() != 1) return noMember;
+            auto i = arg(0);
+            if (!i) return i.error();
+            if (auto removed = list.RemoveItem(*i); !removed) return removed.error();
+            return host::Variant();
+        }
+        case kClear:
+            if (!call || !args.empty()) return noMember;
+            list.Clear();
+            return host::Variant();
+    }
+    return noMember;
+}
+
+}  // namespace
+
+std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16string_view name) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry) return std::nullopt;
+    for (size_t i = 0; i < entry->rules.size(); ++i) {
+        if (EqualsNoCase(entry->rules[i].name, name)) return kStandardDispIdBase + host::DISPID(i);
+    }
+    if (!dynamic_cast<const ListControl*>(&control)) return std::nullopt;
+    for (int i = 0; i < kListMembers; ++i) {
+        if (EqualsNoCase(kListNames[i], name)) {
+            return kStandardDispIdBase + host::DISPID(entry->rules.size()) + i;
+        }
+    }
+    return std::nullopt;
+}
+
+host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID id, uint16_t flags,
+                                                 std::span<const host::Variant> args) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry || id < kStandardDispIdBase) return host::RuntimeError(host::kErrNoSuchMember);
+    size_t index = size_t(id - kStandardDispIdBase);
+    if (index >= entry->rules.size()) {
+        auto* list = dynamic_cast<ListControl*>(&control);
+        if (!list) return host::RuntimeError(host::kErrNoSuchMember);
+        return InvokeList(*list, int(index - entry->rules.size()), flags, args);
+    }
+    const Rule& rule = entry->rules[index];
+    if ((flags & host::DISPATCH_PROPERTYPUT) && args.size() == 1) {
+        auto value = FromVariant(args[0]);
+        if (!value) return value.error();
+        if (auto set = rule.set(control, *value); !set) return set.error();
+        return host::Variant();
+    }
+    if ((flags & host::DISPATCH_PROPERTYGET) && args.empty()) {
+        return ToVariant(rule.get(control), rule.flag);
+    }
+    return host::RuntimeError(host::kErrWrongArgumentCount);
+}
+
+host::Result<Control*> AddStandardControl(Form& form, std::u16string_view progId,
+                                          std::u16string name, int16_t index, Control* container) {
+    const ClassEntry* entry = EntryOf(progId);
+    if (!entry) {
+        return host::RuntimeError(
+            kErrInvalidClassString,
+            u"Invalid class string: there is no control class " + std::u16string(progId));
+    }
+    return entry->add(form, std::move(name), index, container);
+}
+
+std::u16string ProgIdOf(const Control& control) {
+    if (auto* placeholder = dynamic_cast<const Placeholder*>(&control)) {
+        return placeholder->Node().progId;
+    }
+    const ClassEntry* entry = EntryOf(control);
+    return entry ? entry->progId : u"";
+}
+
+host::Result<LoadedForm> LoadFormFile(Form& form, const std::string& path) {
+    if (!form.Controls().empty()) {
+        return host::RuntimeError(host::kErrInvalidCall,
+                                  u"Invalid procedure call or argument: the form has controls");
+    }
+    auto file = FormFile::Read(path);
+    if (!file) return file.error();
+    Loader loader(form, platform::FileNamePart(path));
+    LoadedForm loaded;
+    loaded.rest = std::move(*file);
+    FormNode& root = loaded.rest.root;
+    if (root.name != form.Name()) {
+        loader.Warn(root.line, "the form is named " + Utf16ToUtf8(root.name) +
+                                   " in the file and keeps its name " + Utf16ToUtf8(form.Name()));
+    }
+    loader.FormProperties(root);
+    for (const FormNode& child : root.children) {
+        if (EqualsNoCase(child.progId, u"VB.Menu")) {
+            loader.Menu(child, nullptr);
+        } else {
+            loader.Node(child, nullptr);
+        }
+    }
+    root.children.clear();
+    loader.FinishTabOrder();
+    loaded.warnings = std::move(loaded.rest.warnings);
+    for (auto& w : loader.TakeWarnings()) loaded.warnings.push_back(std::move(w));
+    loaded.rest.warnings.clear();
+    return loaded;
+}
+
+host::Status SaveFormFile(Form& form, const std::string& path, const FormFile* rest) {
+    FormFile file = rest ? *rest : FormFile{};
+    FormNode& root = file.root;
+    std::vector<FormProperty> others = std::move(root.properties);
+    root = FormNode{u"VB.Form", form.Name(), {}, {}, 0};
+    root.Set(u"Caption", FormValue::OfText(form.Caption()));
+    root.Set(u"ClientHeight", FormValue::OfInteger(form.ScaleHeight()));
+    root.Set(u"ClientLeft", FormValue::OfInteger(form.Left()));
+    root.Set(u"ClientTop", FormValue::OfInteger(form.Top()));
+    root.Set(u"ClientWidth", FormValue::OfInteger(form.ScaleWidth()));
+    if (form.BackColor() != vbButtonFace)
+        root.Set(u"BackColor", FormValue::OfHex(form.BackColor()));
+    if (form.BorderStyle() != 2) root.Set(u"BorderStyle", FormValue::OfInteger(form.BorderStyle()));
+    if (form.KeyPreview()) root.Set(u"KeyPreview", FormValue::OfInteger(-1));
+    if (!form.Font()->SameAs(*DefaultFont().get()))
+        root.properties.push_back(FontBlock(*form.Font().get()));
+    for (auto& p : others) {
+        if (!root.Find(p.name) && !root.FindBlock(p.name)) root.properties.push_back(std::move(p));
+    }
+    std::sort(root.properties.begin(), root.properties.end(),
+              [](const FormProperty& a, const FormProperty& b) { return a.name < b.name; });
+    Form scratch(u"Scratch");
+    std::vector<Control*> all = form.Controls();
+    for (Control* control : all) {
+        if (!control->Container()) root.children.push_back(NodeOf(*control, scratch, all));
+    }
+    for (const auto& menu : form.Menus()) root.children.push_back(MenuNode(*menu.get()));
+    if (file.attributes.empty()) {
+        file.attributes.push_back({u"VB_Name", FormValue::OfText(form.Name())});
+    }
+    return file.Write(path);
+}
+
+}  // namespace runtime
