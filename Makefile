@@ -29,7 +29,7 @@ test: build
 
 # Each benchmark runs BENCH_REPETITIONS times; the ratios printed are of the
 # medians, since the machines are shared and noisy.
-BENCH_REPETITIONS ?= 3
+BENCH_REPETITIONS ?= 10
 bench: build
 	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then \
 	  "$$b" --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_report_aggregates_only=true; fi; done
