@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace platform::detail {
+
+struct MessageQueue;
 
 // Marks a stretch of platform code that holds, or is about to take, a
 // platform lock. A suspension or termination that reaches the thread inside
@@ -26,6 +29,13 @@ void SetNoSuspendDepth(int depth);
 // Ends the calling thread's message queue now, as its thread ends: posts to
 // it fail from here on.
 void ReleaseCurrentQueue();
+
+// The queue of a thread that does not run yet, already taking posts. The
+// thread takes it over with AdoptQueue before it runs anything else; a
+// queue whose thread never starts is ended with EndQueue.
+std::shared_ptr<MessageQueue> MakeQueueFor(uint32_t threadId);
+void AdoptQueue(std::shared_ptr<MessageQueue> queue);
+void EndQueue(std::shared_ptr<MessageQueue> queue);
 
 // Wakes the thread if it waits for a message, so that it goes round its
 // wait loop. A run time that holds signals back until the thread calls into
