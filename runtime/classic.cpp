@@ -127,14 +127,32 @@ void ArrowGlyph(HDC dc, const RECT& rect, Arrow direction, bool enabled) {
     draw(0, 0, enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW);
 }
 
-void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int total) {
-    bool active = total > visible && visible > 0;
-    int button = std::min(kScrollWidth, rect.Height() / 2);
-    RECT up{rect.left, rect.top, rect.right, rect.top + button};
-    RECT down{rect.left, rect.bottom - button, rect.right, rect.bottom};
-    ArrowGlyph(dc, ButtonFrame(dc, up, false, false), Arrow::Up, active);
-    ArrowGlyph(dc, ButtonFrame(dc, down, false, false), Arrow::Down, active);
-    RECT track{rect.left, up.bottom, rect.right, down.top};
+namespace {
+
+int ArrowLength(const RECT& rect, bool horizontal) {
+    return std::min(kScrollWidth, (horizontal ? rect.Width() : rect.Height()) / 2);
+}
+
+}  // namespace
+
+int ScrollTrackLength(const RECT& rect, bool horizontal) {
+    return std::max(
+        0, (horizontal ? rect.Width() : rect.Height()) - 2 * ArrowLength(rect, horizontal));
+}
+
+void ScrollBar(HDC dc, const RECT& rect, bool horizontal, bool active, int thumbOffset,
+               int thumbLength) {
+    int button = ArrowLength(rect, horizontal);
+    RECT first = horizontal ? RECT{rect.left, rect.top, rect.left + button, rect.bottom}
+                            : RECT{rect.left, rect.top, rect.right, rect.top + button};
+    RECT last = horizontal ? RECT{rect.right - button, rect.top, rect.right, rect.bottom}
+                           : RECT{rect.left, rect.bottom - button, rect.right, rect.bottom};
+    ArrowGlyph(dc, ButtonFrame(dc, first, false, false), horizontal ? Arrow::Left : Arrow::Up,
+               active);
+    ArrowGlyph(dc, ButtonFrame(dc, last, false, false), horizontal ? Arrow::Right : Arrow::Down,
+               active);
+    RECT track = horizontal ? RECT{first.right, rect.top, last.left, rect.bottom}
+                            : RECT{rect.left, first.bottom, rect.right, last.top};
     if (track.Empty()) return;
     // The track is a dither of the face and highlight colours.
     COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
@@ -143,14 +161,23 @@ void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int tot
             SetPixel(dc, x, y, ((x + y) & 1) ? light : face);
         }
     }
-    if (!active) return;
-    int length = track.Height();
+    if (thumbLength <= 0) return;
+    RECT thumb = horizontal ? RECT{track.left + thumbOffset, track.top,
+                                   track.left + thumbOffset + thumbLength, track.bottom}
+                            : RECT{track.left, track.top + thumbOffset, track.right,
+                                   track.top + thumbOffset + thumbLength};
+    ButtonFrame(dc, thumb, false, false);
+}
+
+void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int total) {
+    bool active = total > visible && visible > 0;
+    int length = ScrollTrackLength(rect, false);
+    if (!active || length == 0) return ScrollBar(dc, rect, false, active, 0, 0);
     int thumb = std::max(8, length * visible / total);
     thumb = std::min(thumb, length);
     int range = total - visible;
     int offset = range > 0 ? (length - thumb) * std::clamp(first, 0, range) / range : 0;
-    ButtonFrame(dc, RECT{track.left, track.top + offset, track.right, track.top + offset + thumb},
-                false, false);
+    ScrollBar(dc, rect, false, active, offset, thumb);
 }
 
 }  // namespace runtime::classic

@@ -31,6 +31,13 @@ void OptionGlyph(platform::HDC dc, int x, int y, bool selected, bool enabled);
 // A solid triangle pointing down (or up, left, right) centred in the rectangle.
 enum class Arrow { Up, Down, Left, Right };
 void ArrowGlyph(platform::HDC dc, const platform::RECT& rect, Arrow direction, bool enabled);
+// A scroll bar: arrows at both ends (grey unless `active`), the dithered
+// track, and when `thumbLength` > 0 a thumb that long, `thumbOffset` pixels
+// into the track.
+void ScrollBar(platform::HDC dc, const platform::RECT& rect, bool horizontal, bool active,
+               int thumbOffset, int thumbLength);
+// The pixels of a scroll bar's track (its length less the two arrows).
+int ScrollTrackLength(const platform::RECT& rect, bool horizontal);
 // A vertical scroll bar: arrows at both ends, the track, and the thumb for
 // the first visible of `total` rows when `visible` fit.
 void VerticalScrollBar(platform::HDC dc, const platform::RECT& rect, int first, int visible,

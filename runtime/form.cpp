@@ -184,6 +184,17 @@ int32_t Form::Height() const {
 void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
     left_ = left;
     top_ = top;
+    if (hwnd_) {
+        // The window keeps within the size limits its procedure answers, as
+        // when a user drags its border; a size it had to change is taken back.
+        const int32_t wantX = Screen::PixelsX(width), wantY = Screen::PixelsY(height);
+        MoveWindow(hwnd_, Screen::PixelsX(left), Screen::PixelsY(top), wantX, wantY, true);
+        RECT r;
+        if (GetWindowRect(hwnd_, &r)) {
+            if (r.Width() != wantX) width = Screen::TwipsX(r.Width());
+            if (r.Height() != wantY) height = Screen::TwipsY(r.Height());
+        }
+    }
     SetClientSize(width - Screen::TwipsX(2 * FrameWidth()),
                   height - Screen::TwipsY(2 * FrameWidth() + CaptionHeight()));
 }
