@@ -33,6 +33,7 @@ BENCH_REPETITIONS ?= 10
 bench: build
 	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then \
 	  "$$b" --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_report_aggregates_only=true; fi; done
+	/usr/bin/python3 bench/python_calls.py $(BUILD) $(BENCH_REPETITIONS)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" built with ThreadSanitizer.
