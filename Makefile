@@ -42,10 +42,11 @@ test: build
 
 # Each benchmark runs BENCH_REPETITIONS times; the ratios printed are of the
 # medians, since the machines are shared and noisy.
-BENCH_REPETITIONS ?= 3
+BENCH_REPETITIONS ?= 10
 bench: build
 	@set -e; for b in $(BUILD)/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then \
 	  "$$b" --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_report_aggregates_only=true; fi; done
+	/usr/bin/python3 bench/python_calls.py $(BUILD) $(BENCH_REPETITIONS)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" built with ThreadSanitizer.

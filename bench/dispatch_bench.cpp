@@ -1,6 +1,7 @@
 // The cost of a late-bound call through the dispatch layer (name already
 // resolved to an identifier, arguments converted, result boxed), against
-// the same work called through a virtual function.
+// the same work called through a function pointer that the compiler cannot
+// see through, so that the baseline is a real indirect call.
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -16,25 +17,22 @@ namespace {
 
 using namespace host;
 
-struct Adder {
-    virtual ~Adder() = default;
-    virtual int32_t Add(int32_t a, int32_t b) = 0;
-};
-struct PlainAdder : Adder {
-    int32_t Add(int32_t a, int32_t b) override { return a + b; }
-};
+[[gnu::noinline]] int32_t Add(int32_t a, int32_t b) {
+    return a + b;
+}
 
-void BM_VirtualCall(benchmark::State& state) {
-    PlainAdder plain;
-    Adder* adder = &plain;
-    benchmark::DoNotOptimize(adder);
+void BM_IndirectCall(benchmark::State& state) {
+    int32_t (*add)(int32_t, int32_t) = &Add;
     int32_t total = 0;
     for (auto _ : state) {
-        total += adder->Add(total & 7, 10);
+        // Hidden from the optimiser on every call: it can neither inline nor
+        // hoist the call.
+        benchmark::DoNotOptimize(add);
+        total += add(total & 7, 10);
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_VirtualCall);
+BENCHMARK(BM_IndirectCall);
 
 // The test component, registered in a platform root of its own that is
 // removed at exit.
@@ -73,5 +71,5 @@ BENCHMARK(BM_InvokeById);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_InvokeById", "BM_VirtualCall"}});
+    return bench::RunWithRatios(argc, argv, {{"BM_InvokeById", "BM_IndirectCall", 15}});
 }

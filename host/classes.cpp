@@ -55,11 +55,11 @@ Result<GetClassObjectFn> EntryPointOf(const std::string& path) {
 
 Result<GUID> ClsidFromProgId(std::u16string_view progId16) {
     std::string progId = platform::Utf16ToUtf8(progId16);
-    platform::Result<platform::RegistryTree> tree = Registry::Load();
+    platform::Result<std::shared_ptr<const platform::RegistryTree>> tree = Registry::Load();
     if (!tree) return CannotCreate(REGDB_E_CLASSNOTREG, tree.error().message);
     // Follow CurVer at most a few times: a loop in a damaged registry must not hang.
     for (int hops = 0; hops < 4; ++hops) {
-        platform::RegistryKey* key = tree->Find(Hive::ClassesRoot, progId);
+        platform::RegistryKey* key = (*tree)->Find(Hive::ClassesRoot, progId);
         if (!key || progId.empty()) break;
         if (platform::RegistryKey* clsidKey = key->Child("CLSID")) {
             if (const std::string* v = clsidKey->Value("")) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,7 +25,41 @@ Error SystemError(const std::string& what, const std::string& path) {
                  what + " " + path + ": " + std::strerror(err)};
 }
 
+FileStamp StampFromStat(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Moves the new file's modification time past the replaced file's when the
+// clock's tick has not: see the header.
+void StampLaterThan(int fd, const std::string& replaced) {
+    struct stat mine, old;
+    if (::fstat(fd, &mine) != 0 || ::stat(replaced.c_str(), &old) != 0) return;
+    if (Before(old.st_mtim, mine.st_mtim)) return;
+    timespec later = old.st_mtim;
+    if (++later.tv_nsec == 1'000'000'000) {
+        later.tv_nsec = 0;
+        ++later.tv_sec;
+    }
+    timespec times[2] = {{0, UTIME_OMIT}, later};
+    ::futimens(fd, times);
+}
+
 }  // namespace
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+std::optional<FileStamp> StampOf(const std::string& target) {
+    struct stat st;
+    if (::stat(NativePath(target).c_str(), &st) != 0) return std::nullopt;
+    return StampFromStat(st);
+}
 
 namespace testing {
 void FailWritesAfter(long bytes) {
@@ -32,7 +67,8 @@ void FailWritesAfter(long bytes) {
 }
 }  // namespace testing
 
-Status WriteFileAtomically(const std::string& target, std::string_view bytes, unsigned mode) {
+Status WriteFileAtomically(const std::string& target, std::string_view bytes, unsigned mode,
+                           FileStamp* written) {
     std::string path = NativePath(target);
     MakeDirectories(DirectoryPart(path));
     std::string temp = path + ".tmp." + std::to_string(::getpid());
@@ -63,7 +99,11 @@ Status WriteFileAtomically(const std::string& target, std::string_view bytes, un
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    StampLaterThan(fd, path);
+    struct stat st;
+    bool flushed = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    if (::close(fd) != 0) flushed = false;
+    if (!flushed) {
         Error e = SystemError("cannot flush", temp);
         ::unlink(temp.c_str());
         return e;
@@ -73,14 +113,22 @@ Status WriteFileAtomically(const std::string& target, std::string_view bytes, un
         ::unlink(temp.c_str());
         return e;
     }
+    if (written) *written = StampFromStat(st);
     return {};
 }
 
-Result<std::string> ReadWholeFile(const std::string& target) {
+Result<std::string> ReadWholeFile(const std::string& target, FileStamp* stamp) {
     std::string path = NativePath(target);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return SystemError("cannot open", path);
     std::string out;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        if (stamp) *stamp = StampFromStat(st);
+        out.reserve(static_cast<size_t>(st.st_size));
+    } else if (stamp) {
+        *stamp = FileStamp{};  // matches no real file: the next look reads again
+    }
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

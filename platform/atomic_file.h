@@ -7,9 +7,20 @@
 // is untouched and the temporary file is removed. The new file gets the
 // permission bits `mode` (less the process's umask); 0600 keeps a file of
 // secrets to its owner.
+//
+// Since every such write makes a new file, a file's stamp (which file it is,
+// its size and its modification time) tells a reader whether the file was
+// replaced since it last looked, without reading it. A replacing write
+// gives the new file a modification time later than the old one's, so even
+// a new file that reuses the old one's inode and size within one tick of
+// the file system's clock has a stamp of its own.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +28,23 @@
 
 namespace platform {
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
-// Reads the whole file. A missing file is an error with code 2.
-Result<std::string> ReadWholeFile(const std::string& path);
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& other) const;
+};
+// The stamp of the file at `path`; nullopt when it cannot be looked at
+// (missing, no permission).
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// `written`, when given, receives the stamp of the new file on success.
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644,
+                           FileStamp* written = nullptr);
+// Reads the whole file. A missing file is an error with code 2. `stamp`,
+// when given, receives the stamp of the file that was read.
+Result<std::string> ReadWholeFile(const std::string& path, FileStamp* stamp = nullptr);
 
 // An exclusive lock held on "<path>.lock" for the object's lifetime. Blocks
 // until the lock is free; other processes using the same path wait for it.

@@ -1,34 +1,36 @@
 // Thread message queues, sent messages, window timers and the message clock.
 //
 // A queue belongs to one thread. Any thread may post into it; only the owner
-// takes messages out. Posts travel through a ring of slots (`ring`): a poster
-// claims the next position by moving `tail` with one compare-and-swap,
-// writes the message and hands the slot over through its `turn`; the owner
-// takes ready slots in position order (`head`, owner only) into `posted`.
-// No lock is taken on either side. A post that finds the ring full goes to
-// `overflow` under `overflowLock` and raises `overflowing`; while it is up
-// every post goes there, and the owner takes the overflow only once the
-// ring is empty, so messages keep the order they were posted in. `posted`,
-// `quit` and `quitCode` belong to the owner thread alone. Each queue's
-// `mutex` guards its sent messages and its timers (any thread may send, set
-// or kill a timer); it is held only inside a NoSuspendScope and never while
-// a window procedure runs; a poster holds a NoSuspendScope from claiming a
-// slot until it has handed it over, so the owner never waits on a suspended
-// poster. `seq` counts the changes to the queue other than posts: a waiting
-// owner spins on it and on its next slot briefly, then sleeps on its
-// semaphore; `sleepers` lets a poster skip the counter and the semaphore
-// when nobody sleeps (a post that finds a sleeper may leave a spare count,
-// which costs the owner one extra look at its queue). The queue table's
-// mutex guards the table from thread id to queue.
+// takes messages out. Posts travel through a lock-free ring (`ring`, see
+// platform/internal/post_ring.h); the owner moves what it takes from the
+// ring into `posted` when it has to look past the first message. A post
+// that finds the ring full goes to `overflow` under `overflowLock` and
+// raises `overflowing`; while it is up every post goes there, and the owner
+// takes the overflow only once the ring is empty, so messages keep the
+// order they were posted in. `posted`, `quit` and `quitCode` belong to the
+// owner thread alone. Each queue's `mutex` guards its sent messages and its
+// timers (any thread may send, set or kill a timer); it is held only inside
+// a NoSuspendScope and never while a window procedure runs; a poster holds
+// a NoSuspendScope from claiming a slot until it has handed it over, so the
+// owner never waits on a suspended poster. `seq` counts the changes to the
+// queue other than posts: a waiting owner spins on it and on its next slot
+// briefly, then sleeps on its semaphore; `sleepers` lets a poster skip the
+// counter and the semaphore when nobody sleeps (a post that finds a sleeper
+// may leave a spare count, which costs the owner one extra look at its
+// queue). The poster's hand-over and its look at `sleepers`, and the
+// owner's count among the sleepers and its last look at the queue, are
+// sequentially consistent: one of the two sees the other's write, so no
+// post is left to a sleeping owner. The queue table's mutex guards the
+// table from thread id to queue.
 #include <immintrin.h>
-#include <linux/membarrier.h>
 #include <semaphore.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "platform/internal/messages.h"
+#include "platform/internal/post_ring.h"
 #include "platform/internal/threads.h"
 #include "platform/last_error.h"
 #include "platform/threads.h"
@@ -65,40 +68,10 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> replyTo;
 };
 
-// A poster hands a slot over and then looks at the owner's count of
-// sleepers; an owner counts itself in and then looks at its next slot. One
-// of the two must see the other's write. A sequentially consistent store
-// would make every post wait for the slot's cache line; instead, where the
-// kernel offers it, the owner about to sleep runs a barrier on every thread
-// of the process (membarrier), and the poster's store needs only to be
-// kept before its look by the compiler. Elsewhere the store is sequentially
-// consistent. Decided as the library loads: a lazy first use would need a
-// guard that a thread suspended inside it would keep taken.
-const bool g_processBarrier =
-    syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-
-void HandOver(std::atomic<uint64_t>& turn, uint64_t value) {
-    if (!g_processBarrier) {
-        turn.store(value);
-        return;
-    }
-    turn.store(value, std::memory_order_release);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// The owner's side: after counting itself among the sleepers, before its
-// last look at the queue.
-void SleepBarrier() {
-    if (g_processBarrier) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-}
-
 }  // namespace
 
 struct MessageQueue {
-    explicit MessageQueue(uint32_t owner) : owner(owner) {
-        for (uint64_t i = 0; i < kRingSize; ++i) ring[i].turn.store(i, std::memory_order_relaxed);
-        sem_init(&wakeUp, 0, 0);
-    }
+    explicit MessageQueue(uint32_t owner) : owner(owner) { sem_init(&wakeUp, 0, 0); }
     // The groups below sit on cache lines of their own: posters and the
     // owner write different ones, and a post stays cheap.
     const uint32_t owner;
@@ -106,24 +79,12 @@ struct MessageQueue {
     // Read on every post and every look of the owner, written seldom.
     std::atomic<bool> overflowing{false};  // posts go to `overflow`
 
-    // One position of the ring. `turn` is the position it waits for while
-    // free, and that position plus one once its message is in; the owner
-    // frees it for the position one lap on.
-    struct alignas(64) Slot {
-        std::atomic<uint64_t> turn{0};
-        MSG msg;
-    };
-    static constexpr uint64_t kRingSize = 256;
-
-    alignas(64) std::atomic<uint64_t> tail{0};  // the next position to claim
-
     alignas(64) std::mutex overflowLock;
     std::vector<MSG> overflow;  // guarded by overflowLock
 
-    alignas(64) uint64_t head = 0;  // owner only: the next position to take
-    std::deque<MSG> posted;         // owner only, oldest first
-    bool quit = false;              // owner only
-    int quitCode = 0;               // owner only
+    alignas(64) std::deque<MSG> posted;  // owner only, oldest first
+    bool quit = false;                   // owner only
+    int quitCode = 0;                    // owner only
 
     std::mutex mutex;
     std::deque<std::shared_ptr<SentMessage>> sent;  // guarded by mutex
@@ -139,7 +100,7 @@ struct MessageQueue {
     // delivers signals (suspend, terminate) to the sleeper at once.
     sem_t wakeUp;
 
-    Slot ring[kRingSize];
+    PostRing<MSG, 256> ring;
 
     ~MessageQueue() { sem_destroy(&wakeUp); }
     // Any thread: false once the queue has closed.
@@ -147,38 +108,14 @@ struct MessageQueue {
         if (closed.load()) return false;
         {
             NoSuspendScope scope;
-            if (overflowing.load() || !TryPushRing(msg)) PushOverflow(msg);
+            if (overflowing.load() || !ring.TryPush(msg)) PushOverflow(msg);
         }
         // The owner watches its next slot and `overflowing` while it spins;
         // only a sleeping owner needs the counter moved and the semaphore
         // posted. Either the owner's last look before it sleeps sees the
-        // message or this look sees the owner counted in (see SleepBarrier).
+        // message or this look sees the owner counted in.
         if (sleepers.load() != 0) Wake();
         return true;
-    }
-    // Any thread, inside a NoSuspendScope: false when the ring is full.
-    bool TryPushRing(const MSG& msg) {
-        uint64_t pos = tail.load(std::memory_order_relaxed);
-        for (;;) {
-            Slot& slot = ring[pos % kRingSize];
-            uint64_t turn = slot.turn.load(std::memory_order_acquire);
-            if (turn == pos) {
-                if (tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    slot.msg = msg;
-                    HandOver(slot.turn, pos + 1);
-                    // Ask for the next slot's line in writable state now: the
-                    // owner freed it a lap ago and holds it, and a poster that
-                    // comes back finds its stores stuck behind that transfer.
-                    // (prefetchw: a no-op on x86-64 processors without it.)
-                    asm volatile("prefetchw %0" ::"m"(ring[(pos + 1) % kRingSize]));
-                    return true;
-                }
-            } else if (turn < pos) {
-                return false;  // it still holds the message of one lap before
-            } else {
-                pos = tail.load(std::memory_order_relaxed);  // another poster took it
-            }
-        }
     }
     // Any thread, inside a NoSuspendScope.
     void PushOverflow(const MSG& msg) {
@@ -188,38 +125,24 @@ struct MessageQueue {
     }
     // Owner only: whether a post is waiting to be taken. A slot claimed but
     // not yet handed over does not count; its poster wakes the owner. The
-    // loads are sequentially consistent (not RingHead's acquire): the last
-    // look before sleeping pairs with a poster's look at `sleepers`.
-    bool HasIncoming() const {
-        const uint64_t at = head;
-        if (ring[at % kRingSize].turn.load() == at + 1) return true;
-        return overflowing.load() && tail.load() == at;
-    }
-    // Owner only: the message in the ring's first slot, or null while that
-    // slot waits for its poster.
-    const MSG* RingHead() const {
-        const Slot& slot = ring[head % kRingSize];
-        return slot.turn.load(std::memory_order_acquire) == head + 1 ? &slot.msg : nullptr;
-    }
-    // Owner only: frees the ring's first slot for the position one lap on.
-    void PopRingHead() {
-        ring[head % kRingSize].turn.store(head + kRingSize, std::memory_order_release);
-        ++head;
-    }
+    // loads are sequentially consistent: the last look before sleeping
+    // pairs with a poster's look at `sleepers`.
+    bool HasIncoming() const { return ring.HeadReady() || (overflowing.load() && ring.Drained()); }
     // Owner only: moves what was posted since the last look into `posted`.
     // `overflow` keeps its capacity, so a long burst rarely allocates.
     void Drain() {
-        while (const MSG* first = RingHead()) {
+        while (const MSG* first = ring.Head()) {
             posted.push_back(*first);
-            PopRingHead();
+            ring.PopHead();
         }
         if (!overflowing.load()) return;
         NoSuspendScope scope;
         std::lock_guard lock(overflowLock);
         // A poster that put a message in the ring and then one in the
-        // overflow moved `tail` before it took the lock: the overflow waits
-        // until the ring is empty, so it comes after every such message.
-        if (tail.load() != head) return;
+        // overflow moved the ring's tail before it took the lock: the
+        // overflow waits until the ring is empty, so it comes after every
+        // such message.
+        if (!ring.Drained()) return;
         posted.insert(posted.end(), overflow.begin(), overflow.end());
         overflow.clear();
         overflowing.store(false);
@@ -330,9 +253,9 @@ Take TakeOne(MessageQueue& q, MSG* msg, std::shared_ptr<SentMessage>* sent, HWND
     // then the ring. With none moved out, a matching first message of the
     // ring is taken straight from its slot.
     if (q.posted.empty()) {
-        if (const MSG* first = q.RingHead(); first && matches(*first)) {
+        if (const MSG* first = q.ring.Head(); first && matches(*first)) {
             *msg = *first;
-            if (remove) q.PopRingHead();
+            if (remove) q.ring.PopHead();
             return Take::Message;
         }
     }
@@ -400,7 +323,6 @@ void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t c
         deadline.tv_nsec -= 1'000'000'000;
     }
     q.sleepers.fetch_add(1);
-    SleepBarrier();
     if (q.seq.load() == seenSeq && !q.HasIncoming()) {
         UnblockThreadControlSignals();
         sem_timedwait(&q.wakeUp, &deadline);
@@ -431,19 +353,29 @@ bool Retrieve(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, boo
 }  // namespace
 
 const std::shared_ptr<MessageQueue>& CurrentQueue() {
-    if (t_queue.queue) return t_queue.queue;
-    auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
-    {
-        NoSuspendScope scope;
-        std::unique_lock lock(Queues().mutex);
-        Queues().queues[queue->owner] = queue;
-    }
-    t_queue.queue = std::move(queue);
+    if (!t_queue.queue) t_queue.queue = MakeQueueFor(GetCurrentThreadId());
     return t_queue.queue;
 }
 
 void ReleaseCurrentQueue() {
     t_queue.Release();
+}
+
+std::shared_ptr<MessageQueue> MakeQueueFor(uint32_t threadId) {
+    auto queue = std::make_shared<MessageQueue>(threadId);
+    NoSuspendScope scope;
+    std::unique_lock lock(Queues().mutex);
+    Queues().queues[threadId] = queue;
+    return queue;
+}
+
+void AdoptQueue(std::shared_ptr<MessageQueue> queue) {
+    assert(!t_queue.queue && "the thread has a queue already");
+    t_queue.queue = std::move(queue);
+}
+
+void EndQueue(std::shared_ptr<MessageQueue> queue) {
+    QueueHolder{std::move(queue)}.Release();
 }
 
 void WakeMessageWait(uint32_t threadId) {
@@ -537,20 +469,27 @@ void ForgetWindow(MessageQueue& queue, HWND window) {
 }  // namespace detail
 
 bool PostThreadMessage(uint32_t threadId, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    // The queue this thread posted to last, kept to spare the table lookup
-    // when a thread feeds one worker. Thread ids are never reused, and a
-    // closed queue refuses the post, so the cached queue is never a wrong one.
-    thread_local uint32_t lastId = 0;
-    thread_local std::shared_ptr<detail::MessageQueue> lastQueue;
+    // The queues this thread posted to lately, by thread id, kept to spare
+    // the table's lock when a thread feeds workers. Thread ids are never
+    // reused, and a closed queue refuses the post, so a cached queue is
+    // never a wrong one; one that refuses is dropped.
+    struct Cached {
+        uint32_t threadId = 0;
+        std::shared_ptr<detail::MessageQueue> queue;
+    };
+    thread_local std::array<Cached, 32> cache;
     MSG msg{nullptr, message, wParam, lParam, GetTickCount()};
-    if (lastId == threadId && lastQueue && lastQueue->Post(msg)) return true;
+    Cached& cached = cache[threadId % cache.size()];
+    if (cached.threadId == threadId && cached.queue) {
+        if (cached.queue->Post(msg)) return true;
+        cached = Cached{};
+    }
     std::shared_ptr<detail::MessageQueue> queue = detail::FindQueue(threadId);
     if (!queue) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
     }
-    lastId = threadId;
-    lastQueue = queue;
+    cached = Cached{threadId, queue};
     return detail::PostToQueue(*queue, msg);
 }
 

@@ -1,10 +1,13 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/internal/threads.h"
 
 namespace platform {
 
@@ -65,37 +68,43 @@ std::optional<std::string> ReadQuoted(std::string_view line, size_t& pos) {
     return std::nullopt;
 }
 
-void SerializeKey(const RegistryKey& key, const std::string& path, std::string& out) {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const std::string& name : key.ValueNames()) {
-        if (name.empty()) {
-            out += '@';
-        } else {
-            AppendQuoted(out, name);
-        }
-        out += '=';
-        AppendQuoted(out, *key.Value(name));
-        out += '\n';
-    }
-    out += '\n';
-    for (const std::string& child : key.ChildNames())
-        SerializeKey(*key.Child(child), path + "\\" + child, out);
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Whether two value names are the same name: see FoldCaseUtf8.
+bool SameName(std::string_view a, std::string_view b) {
+    auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) return FoldCaseUtf8(a) == FoldCaseUtf8(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 }  // namespace
 
+RegistryKey::RegistryKey(const RegistryKey& other) : name_(other.name_), values_(other.values_) {
+    children_.reserve(other.children_.size());
+    byFoldedName_.reserve(other.byFoldedName_.size());
+    for (const auto& child : other.children_) {
+        children_.push_back(std::make_unique<RegistryKey>(*child));
+        byFoldedName_.emplace(FoldCaseUtf8(child->name_), children_.back().get());
+    }
+}
+
 const std::string* RegistryKey::Value(std::string_view name) const {
     for (const auto& [n, v] : values_) {
-        if (EqualsNoCase(n, name)) return &v;
+        if (SameName(n, name)) return &v;
     }
     return nullptr;
 }
 
 void RegistryKey::SetValue(std::string_view name, std::string value) {
     for (auto& [n, v] : values_) {
-        if (EqualsNoCase(n, name)) {
+        if (SameName(n, name)) {
             v = std::move(value);
             return;
         }
@@ -110,7 +119,7 @@ void RegistryKey::SetValue(std::string_view name, std::string value) {
 
 bool RegistryKey::DeleteValue(std::string_view name) {
     auto it = std::find_if(values_.begin(), values_.end(),
-                           [&](const auto& p) { return EqualsNoCase(p.first, name); });
+                           [&](const auto& p) { return SameName(p.first, name); });
     if (it == values_.end()) return false;
     values_.erase(it);
     return true;
@@ -123,34 +132,64 @@ std::vector<std::string> RegistryKey::ValueNames() const {
 }
 
 RegistryKey* RegistryKey::Child(std::string_view name) const {
-    for (const auto& c : children_) {
-        if (EqualsNoCase(c->name_, name)) return c.get();
-    }
-    return nullptr;
+    auto it = byFoldedName_.find(FoldCaseUtf8(name));
+    return it == byFoldedName_.end() ? nullptr : it->second;
 }
 
 RegistryKey& RegistryKey::CreateChild(std::string_view name) {
-    if (RegistryKey* existing = Child(name)) return *existing;
+    auto [it, inserted] = byFoldedName_.try_emplace(FoldCaseUtf8(name), nullptr);
+    if (!inserted) return *it->second;
     children_.push_back(std::make_unique<RegistryKey>(std::string(name)));
-    return *children_.back();
+    it->second = children_.back().get();
+    return *it->second;
 }
 
 bool RegistryKey::DeleteChild(std::string_view name) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const auto& c) { return EqualsNoCase(c->name_, name); });
-    if (it == children_.end()) return false;
-    children_.erase(it);
+    auto it = byFoldedName_.find(FoldCaseUtf8(name));
+    if (it == byFoldedName_.end()) return false;
+    RegistryKey* child = it->second;
+    byFoldedName_.erase(it);
+    std::erase_if(children_, [&](const auto& c) { return c.get() == child; });
     return true;
 }
 
 std::vector<std::string> RegistryKey::ChildNames() const {
     std::vector<std::string> names;
+    names.reserve(children_.size());
     for (const auto& c : children_) names.push_back(c->name_);
     return names;
 }
 
+void RegistryKey::Serialize(std::string& path, std::string& out) const {
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const auto& [name, value] : values_) {
+        if (name.empty()) {
+            out += '@';
+        } else {
+            AppendQuoted(out, name);
+        }
+        out += '=';
+        AppendQuoted(out, value);
+        out += '\n';
+    }
+    out += '\n';
+    for (const auto& child : children_) {
+        size_t length = path.size();
+        path += '\\';
+        path += child->name_;
+        child->Serialize(path, out);
+        path.resize(length);
+    }
+}
+
 RegistryTree::RegistryTree() {
     for (int i = 0; i < 3; ++i) roots_[i] = std::make_unique<RegistryKey>(kHiveNames[i]);
+}
+
+RegistryTree::RegistryTree(const RegistryTree& other) {
+    for (int i = 0; i < 3; ++i) roots_[i] = std::make_unique<RegistryKey>(*other.roots_[i]);
 }
 
 RegistryKey& RegistryTree::Root(Hive hive) const {
@@ -187,9 +226,14 @@ std::string RegistryTree::Serialize() const {
     std::string out =
         "; Registry of the desktop suite's platform. One [key] section per key;\n"
         "; @ is the key's default value.\n\n";
+    std::string path;
     for (const auto& root : roots_) {
-        for (const std::string& child : root->ChildNames())
-            SerializeKey(*root->Child(child), root->name() + "\\" + child, out);
+        for (const auto& child : root->children_) {
+            path = root->name();
+            path += '\\';
+            path += child->name();
+            child->Serialize(path, out);
+        }
     }
     return out;
 }
@@ -250,30 +294,105 @@ std::string Registry::FilePath() {
 
 namespace {
 
-Result<RegistryTree> LoadUnlocked(const std::string& path) {
-    Result<std::string> text = ReadWholeFile(path);
-    if (!text) {
-        if (text.error().code == kErrorFileNotFound) return RegistryTree();
+// This process's copy of the stored registry. `mutex` guards the members and
+// is taken only inside a NoSuspendScope. `tree` is what the file with
+// `stamp` at `path` holds (no stamp: no file); null when nothing is kept.
+struct KeptTree {
+    KeptTree() = default;
+    explicit KeptTree(const RegistryTree& other) : tree(other) {}
+    RegistryTree tree;
+    // Snapshots handed out by Load and not yet dropped: while there are
+    // any, a change is made on a copy.
+    std::atomic<int> snapshots{0};
+};
+
+struct ProcessCopy {
+    std::mutex mutex;
+    std::string path;
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<KeptTree> kept;
+};
+
+ProcessCopy& Copy() {
+    // Never destroyed: threads that outlive main may still read the registry.
+    static ProcessCopy* copy = new ProcessCopy;
+    return *copy;
+}
+
+// The tree the file at `path` holds now, parsed again only when the file
+// changed. The caller holds copy.mutex.
+Result<std::shared_ptr<KeptTree>> Current(ProcessCopy& copy, const std::string& path) {
+    std::optional<FileStamp> stamp = StampOf(path);
+    if (copy.kept && copy.path == path && copy.stamp == stamp) return copy.kept;
+    copy.kept.reset();
+    auto fresh = std::make_shared<KeptTree>();
+    FileStamp read;
+    Result<std::string> text = ReadWholeFile(path, &read);
+    if (text) {
+        Result<RegistryTree> tree = RegistryTree::Parse(*text, path);
+        if (!tree) return tree.error();
+        fresh->tree = std::move(*tree);
+        stamp = read;
+    } else if (text.error().code == kErrorFileNotFound) {
+        stamp = std::nullopt;  // an absent file is an empty registry
+    } else {
         return text.error();
     }
-    return RegistryTree::Parse(*text, path);
+    copy.path = path;
+    copy.stamp = stamp;
+    copy.kept = fresh;
+    return fresh;
+}
+
+// Runs `look` on the current tree under the copy's mutex.
+template <typename T>
+Result<T> Look(const std::function<Result<T>(const RegistryTree&)>& look) {
+    ProcessCopy& copy = Copy();
+    detail::NoSuspendScope scope;
+    std::lock_guard lock(copy.mutex);
+    Result<std::shared_ptr<KeptTree>> kept = Current(copy, Registry::FilePath());
+    if (!kept) return kept.error();
+    return look((*kept)->tree);
 }
 
 }  // namespace
 
-Result<RegistryTree> Registry::Load() {
-    // Readers take no lock: the file is only ever replaced whole.
-    return LoadUnlocked(FilePath());
+Result<std::shared_ptr<const RegistryTree>> Registry::Load() {
+    // Readers take no file lock: the file is only ever replaced whole.
+    ProcessCopy& copy = Copy();
+    detail::NoSuspendScope scope;
+    std::lock_guard lock(copy.mutex);
+    Result<std::shared_ptr<KeptTree>> kept = Current(copy, FilePath());
+    if (!kept) return kept.error();
+    std::shared_ptr<KeptTree> k = *kept;
+    k->snapshots.fetch_add(1, std::memory_order_relaxed);
+    return std::shared_ptr<const RegistryTree>(&k->tree, [k](const RegistryTree*) {
+        k->snapshots.fetch_sub(1, std::memory_order_release);
+    });
 }
 
 Status Registry::Update(const std::function<Status(RegistryTree&)>& edit) {
     std::string path = FilePath();
-    FileLock lock(path);
-    if (!lock.locked()) return Error{5, "cannot lock " + path};
-    Result<RegistryTree> tree = LoadUnlocked(path);
-    if (!tree) return tree.error();
-    if (Status s = edit(*tree); !s) return s;
-    return WriteFileAtomically(path, tree->Serialize());
+    FileLock fileLock(path);
+    if (!fileLock.locked()) return Error{5, "cannot lock " + path};
+    ProcessCopy& copy = Copy();
+    detail::NoSuspendScope scope;
+    std::lock_guard lock(copy.mutex);
+    Result<std::shared_ptr<KeptTree>> current = Current(copy, path);
+    if (!current) return current.error();
+    // Taken out of the copy, so that no snapshot of it is made from here on;
+    // it goes back once the file holds it. After a failed edit or write the
+    // copy is empty and the next look reads the file again.
+    std::shared_ptr<KeptTree> kept = std::move(*current);
+    copy.kept.reset();
+    if (kept->snapshots.load(std::memory_order_acquire) != 0)
+        kept = std::make_shared<KeptTree>(kept->tree);
+    if (Status s = edit(kept->tree); !s) return s;
+    FileStamp written;
+    if (Status s = WriteFileAtomically(path, kept->tree.Serialize(), 0644, &written); !s) return s;
+    copy.stamp = written;
+    copy.kept = std::move(kept);
+    return {};
 }
 
 Status Registry::SetValue(Hive hive, std::string_view key, std::string_view name,
@@ -285,28 +404,30 @@ Status Registry::SetValue(Hive hive, std::string_view key, std::string_view name
 }
 
 Result<std::string> Registry::QueryValue(Hive hive, std::string_view key, std::string_view name) {
-    Result<RegistryTree> tree = Load();
-    if (!tree) return tree.error();
-    RegistryKey* k = tree->Find(hive, key);
-    if (!k) return Error{kErrorFileNotFound, "no key " + std::string(key)};
-    const std::string* v = k->Value(name);
-    if (!v)
-        return Error{kErrorFileNotFound,
-                     "no value '" + std::string(name) + "' in " + std::string(key)};
-    return *v;
+    return Look<std::string>([&](const RegistryTree& tree) -> Result<std::string> {
+        RegistryKey* k = tree.Find(hive, key);
+        if (!k) return Error{kErrorFileNotFound, "no key " + std::string(key)};
+        const std::string* v = k->Value(name);
+        if (!v)
+            return Error{kErrorFileNotFound,
+                         "no value '" + std::string(name) + "' in " + std::string(key)};
+        return *v;
+    });
 }
 
 bool Registry::KeyExists(Hive hive, std::string_view key) {
-    Result<RegistryTree> tree = Load();
-    return tree && tree->Find(hive, key) != nullptr;
+    Result<bool> exists = Look<bool>(
+        [&](const RegistryTree& tree) -> Result<bool> { return tree.Find(hive, key) != nullptr; });
+    return exists && *exists;
 }
 
 Result<std::vector<std::string>> Registry::EnumKeys(Hive hive, std::string_view key) {
-    Result<RegistryTree> tree = Load();
-    if (!tree) return tree.error();
-    RegistryKey* k = tree->Find(hive, key);
-    if (!k) return Error{kErrorFileNotFound, "no key " + std::string(key)};
-    return k->ChildNames();
+    return Look<std::vector<std::string>>(
+        [&](const RegistryTree& tree) -> Result<std::vector<std::string>> {
+            RegistryKey* k = tree.Find(hive, key);
+            if (!k) return Error{kErrorFileNotFound, "no key " + std::string(key)};
+            return k->ChildNames();
+        });
 }
 
 Status Registry::DeleteValue(Hive hive, std::string_view key, std::string_view name) {

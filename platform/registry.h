@@ -14,6 +14,15 @@
 // both land and a crash never leaves a half-written file. A damaged file is
 // reported with its name and line, and nothing is written over it.
 //
+// A process keeps the tree it parsed last and reads the file again only when
+// the file's stamp (which file, its size and modification time) has changed:
+// a read costs a stat, a change costs the write of the file, whatever the
+// number of keys. Children are found by their folded name in a hash table.
+//
+// Threads: any thread may call any function of Registry; the process's copy
+// of the tree is guarded by a mutex of its own. A RegistryTree or
+// RegistryKey itself is not guarded: one thread at a time.
+//
 // Status codes are those of the original: 0 success, 2 key or value not
 // found, 13 damaged data.
 #pragma once
@@ -23,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/result.h"
@@ -37,6 +47,9 @@ inline constexpr long kErrorInvalidData = 13;
 class RegistryKey {
   public:
     explicit RegistryKey(std::string name) : name_(std::move(name)) {}
+    // A deep copy: the key with all its values and subkeys.
+    RegistryKey(const RegistryKey& other);
+    RegistryKey& operator=(const RegistryKey&) = delete;
 
     const std::string& name() const { return name_; }
     // "" names the default value.
@@ -48,19 +61,28 @@ class RegistryKey {
     RegistryKey* Child(std::string_view name) const;
     RegistryKey& CreateChild(std::string_view name);
     bool DeleteChild(std::string_view name);
-    std::vector<std::string> ChildNames() const;
+    std::vector<std::string> ChildNames() const;  // in the order they were made
+
+    // Writes the key's section and those of its subkeys; `path` is the key's
+    // full path, and is left as it came.
+    void Serialize(std::string& path, std::string& out) const;
 
   private:
     friend class RegistryTree;
     std::string name_;
-    std::vector<std::pair<std::string, std::string>> values_;
-    std::vector<std::unique_ptr<RegistryKey>> children_;
+    std::vector<std::pair<std::string, std::string>> values_;     // the default value first
+    std::vector<std::unique_ptr<RegistryKey>> children_;          // in the order they were made
+    std::unordered_map<std::string, RegistryKey*> byFoldedName_;  // into children_
 };
 
 // An in-memory copy of the registry. Key paths use "\" between names.
 class RegistryTree {
   public:
     RegistryTree();
+    RegistryTree(const RegistryTree& other);
+    RegistryTree& operator=(const RegistryTree&) = delete;
+    RegistryTree(RegistryTree&&) = default;
+    RegistryTree& operator=(RegistryTree&&) = default;
 
     RegistryKey* Find(Hive hive, std::string_view path) const;
     RegistryKey& Create(Hive hive, std::string_view path);
@@ -81,7 +103,9 @@ class Registry {
     static std::string FilePath();
 
     // A snapshot of the stored registry; an absent file is an empty registry.
-    static Result<RegistryTree> Load();
+    // The snapshot never changes: later writes make a new one. Taking one
+    // parses the file only when it changed since this process last did.
+    static Result<std::shared_ptr<const RegistryTree>> Load();
     // Runs `edit` on the stored registry under the file lock and stores the
     // result, unless the edit fails: then nothing is written.
     static Status Update(const std::function<Status(RegistryTree&)>& edit);

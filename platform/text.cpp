@@ -1,5 +1,8 @@
 #include "platform/text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <array>
 #include <cctype>
 
@@ -152,6 +155,36 @@ std::string ToLowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+std::string FoldCaseUtf8(std::string_view utf8) {
+    std::string out(utf8);
+    bool ascii = true;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    }
+    if (ascii) return out;
+    // Strict conversion: a malformed sequence fails rather than becoming
+    // U+FFFD, which would make different names fold alike.
+    std::u16string wide(out.size(), u'\0');
+    int32_t wideLength = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, out.data(),
+                  static_cast<int32_t>(out.size()), &status);
+    if (U_FAILURE(status)) return out;
+    // Full folding makes a character at most three.
+    std::u16string folded(static_cast<size_t>(wideLength) * 3, u'\0');
+    int32_t foldedLength = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()),
+                                         wide.data(), wideLength, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return out;
+    std::string result(static_cast<size_t>(foldedLength) * 3, '\0');
+    int32_t resultLength = 0;
+    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &resultLength, folded.data(),
+                foldedLength, &status);
+    if (U_FAILURE(status)) return out;
+    result.resize(static_cast<size_t>(resultLength));
+    return result;
 }
 
 }  // namespace platform

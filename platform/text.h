@@ -28,5 +28,10 @@ char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view s);
+// The UTF-8 name in the form names are compared in when every character
+// counts: ASCII letters lowered directly, other text by full Unicode case
+// folding ("STRASSE" and "straße" fold alike). Malformed UTF-8 is folded
+// byte for byte in its ASCII part and kept as it is otherwise.
+std::string FoldCaseUtf8(std::string_view utf8);
 
 }  // namespace platform

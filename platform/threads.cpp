@@ -46,6 +46,9 @@ struct ThreadObject {
     ThreadStartRoutine routine = nullptr;
     void* argument = nullptr;
     pthread_t pthread{};
+    // Made by CreateThread with CREATE_WITH_MESSAGE_QUEUE; the thread takes
+    // it over as it starts.
+    std::shared_ptr<detail::MessageQueue> queue;
 
     std::mutex control;
     std::atomic<uint32_t> suspendCount{0};
@@ -179,6 +182,7 @@ void* ThreadMain(void* p) {
     auto* t = static_cast<ThreadObject*>(p);
     t_self = t;
     t_threadId = t->id;
+    if (t->queue) detail::AdoptQueue(std::move(t->queue));
     detail::EnsureAlternateSignalStack();
     // The thread inherits its creator's signal mask, which may hold back the
     // signals that suspend, resume and end it.
@@ -304,6 +308,7 @@ HANDLE CreateThread(ThreadStartRoutine routine, void* argument, uint32_t flags,
     t->routine = routine;
     t->argument = argument;
     if (flags & CREATE_SUSPENDED) t->suspendCount.store(1);
+    if (flags & CREATE_WITH_MESSAGE_QUEUE) t->queue = detail::MakeQueueFor(t->id);
     {
         std::lock_guard lock(g_liveMutex);
         g_live.insert(t);
@@ -324,6 +329,7 @@ HANDLE CreateThread(ThreadStartRoutine routine, void* argument, uint32_t flags,
             std::lock_guard lock(g_liveMutex);
             g_live.erase(t);
         }
+        if (t->queue) detail::EndQueue(std::move(t->queue));
         delete t;
         SetLastError(8);  // not enough memory
         return nullptr;

@@ -27,6 +27,8 @@ namespace platform {
 using ThreadStartRoutine = uint32_t (*)(void* argument);
 
 inline constexpr uint32_t CREATE_SUSPENDED = 0x4;
+// This platform's own: the new thread has its message queue from the start.
+inline constexpr uint32_t CREATE_WITH_MESSAGE_QUEUE = 0x10000;
 inline constexpr uint32_t STILL_ACTIVE = 259;
 
 inline constexpr uint32_t WAIT_OBJECT_0 = 0;
@@ -44,7 +46,9 @@ inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // Starts `routine(argument)` on a new thread with the default stack. With
 // CREATE_SUSPENDED in `flags` the thread starts with a suspension count of
-// one and runs nothing until resumed. `threadId` receives the new thread's
+// one and runs nothing until resumed. With CREATE_WITH_MESSAGE_QUEUE its
+// message queue exists when CreateThread returns, so posts to the thread are
+// taken before it first looks at its queue. `threadId` receives the new thread's
 // id when not null. Returns null (last error set) when no thread could be
 // made.
 HANDLE CreateThread(ThreadStartRoutine routine, void* argument, uint32_t flags, uint32_t* threadId);

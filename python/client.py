@@ -91,6 +91,13 @@ class _Member:
     def __init__(self, d):
         vars(self).update(d)
         self.params = [_Param(p) for p in d["params"]]
+        # Worked out once for the calls: the declared types of the first n
+        # arguments for every n, and whether a call can take the fast path
+        # (positional arguments, no by-reference ones to send back).
+        args = self.arguments()
+        types = tuple(p.type for p in args)
+        self.types_of_first = [types[:n] for n in range(len(types) + 1)]
+        self.fast = not any(p.byref for p in args)
 
     def arguments(self):
         """The arguments a caller gives: a put's value is not one of them."""
@@ -177,6 +184,8 @@ def _shape(member, result, outs):
 
 
 def _call(obj, member, flags, args, kwargs):
+    if member.fast and not kwargs and len(args) < len(member.types_of_first):
+        return obj._oleobj_.call(member.id, flags, args, member.types_of_first[len(args)])
     values, types = _arguments(member, args, kwargs)
     result, outs = obj._oleobj_.invoke(member.id, flags, values, types, [])
     return _shape(member, result, outs)
@@ -229,9 +238,17 @@ class _LateMethod:
 
 def _method(iface, member, flags, name=None):
     name = name or member.name
+    if member.fast:
+        dispid, types_of_first = member.id, member.types_of_first
+        most = len(types_of_first)
 
-    def call(self, *args, **kwargs):
-        return _call(self, member, flags, args, kwargs)
+        def call(self, *args, **kwargs):
+            if kwargs or len(args) >= most:
+                return _call(self, member, flags, args, kwargs)
+            return self._oleobj_.call(dispid, flags, args, types_of_first[len(args)])
+    else:
+        def call(self, *args, **kwargs):
+            return _call(self, member, flags, args, kwargs)
 
     call.__name__ = name
     call.__qualname__ = "%s.%s" % (iface.name, name)
@@ -257,7 +274,12 @@ def _setter(iface, member, name):
 
 def _property(iface, get, put):
     fget = fset = None
-    if get is not None:
+    if get is not None and get.fast:
+        dispid = get.id
+
+        def fget(self):
+            return self._oleobj_.call(dispid, DISPATCH_PROPERTYGET, (), ())
+    elif get is not None:
         def fget(self):
             return _call(self, get, DISPATCH_PROPERTYGET, (), {})
     if put is not None:

@@ -11,7 +11,7 @@
 // Threads: the interpreter lock is released around every call into a
 // component, so event handlers and host functions that components call on
 // their own threads can run meanwhile.
-#include <deque>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,22 +73,32 @@ py::object DescribeInterface(const ObjectRef& ref) {
     return out;
 }
 
+// The sentinel of an omitted argument, made as the module loads and never
+// released.
+py::handle g_missing;
+
 // One call: `args` in declared order (the last len(namedIds) of them named
 // by those identifiers), `types` the declared type of each (VT_BYREF: pass
-// by reference and return the value written back). Returns the result and
-// the tuple of by-reference values.
-py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
-                       const std::vector<int>& types, const std::vector<DISPID>& namedIds) {
+// by reference; `byRef` receives the values written back, in order). A
+// failure is raised as AutomationError.
+Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
+                   const py::sequence& types, const std::vector<DISPID>& namedIds,
+                   std::vector<Variant>& byRef) {
     ReleaseDeferred();
-    const size_t count = py::len(args);
+    const size_t count = py::len(args), typed = std::min(count, py::len(types));
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
-    py::object missing = Module().attr("_missing");
-    std::deque<Variant> byRef;  // the storage by-reference arguments point at
+    std::vector<VarType> declared(count, VT_VARIANT);
+    size_t refs = 0;
+    for (size_t i = 0; i < typed; ++i) {
+        declared[i] = static_cast<VarType>(py::cast<int>(types[i]));
+        if (declared[i] & VT_BYREF) ++refs;
+    }
+    byRef.reserve(refs);  // never moves afterwards: `values` points into it
     std::vector<Variant> values(count);
     for (size_t i = 0; i < count; ++i) {
         py::handle arg = args[i];
-        VarType type = i < types.size() ? static_cast<VarType>(types[i]) : VT_VARIANT;
-        if (arg.is(missing)) {
+        VarType type = declared[i];
+        if (arg.is(g_missing)) {
             values[i] = Variant::Missing();
         } else if (type & VT_BYREF) {
             byRef.push_back(ToVariant(arg, static_cast<VarType>(type & ~VT_BYREF)));
@@ -100,9 +110,25 @@ py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py
     Result<Variant> result = WithoutLock(
         [&] { return host::InvokeNamed(ref.Object().get(), id, flags, values, namedIds); });
     if (!result) ThrowAutomationError(result.error());
+    return std::move(*result);
+}
+
+// InvokeWith, returning the result and the tuple of by-reference values.
+py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
+                       const py::sequence& types, const std::vector<DISPID>& namedIds) {
+    std::vector<Variant> byRef;
+    Variant result = InvokeWith(ref, id, flags, args, types, namedIds, byRef);
     py::tuple outs(byRef.size());
     for (size_t i = 0; i < byRef.size(); ++i) outs[i] = FromVariant(byRef[i]);
-    return py::make_tuple(FromVariant(*result), outs);
+    return py::make_tuple(FromVariant(result), outs);
+}
+
+// A call of a member without by-reference arguments or named ones: only
+// the result.
+py::object CallMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
+                      const py::sequence& types) {
+    std::vector<Variant> byRef;
+    return FromVariant(InvokeWith(ref, id, flags, args, types, {}, byRef));
 }
 
 std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::string>& names) {
@@ -144,10 +170,12 @@ py::object WrapDispatch(ComPtr<IDispatch> object) {
 PYBIND11_MODULE(automation, m) {
     using namespace automation;
     m.doc() = "Late-bound client of the component suite's automation objects.";
-    m.attr("_missing") = py::module_::import("builtins").attr("object")();
+    g_missing = py::module_::import("builtins").attr("object")().release();
+    m.attr("_missing") = g_missing;
 
     py::class_<ObjectRef>(m, "_ObjectRef")
         .def("invoke", &InvokeMember)
+        .def("call", &CallMember)
         .def("ids_of_names", &IdsOfNames)
         .def("type_info", &DescribeInterface)
         .def("identity", &Identity)

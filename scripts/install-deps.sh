@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libicu-dev
   fontconfig fonts-dejavu-core fonts-liberation
   python3 python3-dev pybind11-dev python3-pytest
   clang libclang-rt-14-dev clang-format

@@ -261,7 +261,10 @@ HRESULT ThreadTable::Create(const CreateArguments& a, ComPtr<IDispatch> sink, in
             entry->funcAdd = a.funcAdd;
             entry->args[1] = Variant(index);
             if (sink) {
-                entry->thread = platform::CreateThread(WorkerMain, entry.get(), CREATE_SUSPENDED,
+                // With its queue made at once: the first post below is
+                // taken without waiting for the worker to start.
+                entry->thread = platform::CreateThread(WorkerMain, entry.get(),
+                                                       CREATE_SUSPENDED | CREATE_WITH_MESSAGE_QUEUE,
                                                        &entry->threadId);
             }
             if (entry->thread != nullptr && autoCalls)

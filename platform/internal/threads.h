@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/no_suspend.h"
 
 namespace platform::detail {
+
+struct MessageQueue;
 
 // The depth of the calling thread's no-suspend scopes; the fault trap saves
 // and restores it around host code that it leaves by a jump.
@@ -17,6 +20,13 @@ void SetNoSuspendDepth(int depth);
 // Ends the calling thread's message queue now, as its thread ends: posts to
 // it fail from here on.
 void ReleaseCurrentQueue();
+
+// The queue of a thread that does not run yet, already taking posts. The
+// thread takes it over with AdoptQueue before it runs anything else; a
+// queue whose thread never starts is ended with EndQueue.
+std::shared_ptr<MessageQueue> MakeQueueFor(uint32_t threadId);
+void AdoptQueue(std::shared_ptr<MessageQueue> queue);
+void EndQueue(std::shared_ptr<MessageQueue> queue);
 
 // Wakes the thread if it waits for a message, so that it goes round its
 // wait loop. A run time that holds signals back until the thread calls into

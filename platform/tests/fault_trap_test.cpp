@@ -6,11 +6,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <latch>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/addr_of.h"
 #include "platform/fault_trap.h"
+#include "wait_helpers.h"
 
 using namespace platform;
 
@@ -116,6 +119,46 @@ TEST(AddrOf, HandlesResolveCallAndRelease) {
     EXPECT_EQ(CallAddr(0, 1).fault, Fault::UnresolvedAddress);
     EXPECT_EQ(CallAddr(-1, 1).fault, Fault::UnresolvedAddress);
     EXPECT_NE(AddrOf(HostFunction(Twice)), lambda) << "released handles are not reused";
+}
+
+// Another thread's cached function goes with its handle at once; one that
+// a thread is running stays until the call returns, then goes.
+TEST(AddrOf, AReleaseDropsOtherThreadsCachesAtOnceAndARunningCallAfterIt) {
+    using testing_support::Eventually;
+    auto token = std::make_shared<int>(0);  // one copy in each live function
+    std::latch inCall(1), letGo(1), idleReturned(1), busyReturned(1), finish(1);
+    std::atomic<bool> hold{false};
+    HostFunction body = [token, &hold, &inCall, &letGo](int32_t n) {
+        if (hold.load()) {
+            inCall.count_down();
+            letGo.wait();
+        }
+        return n;
+    };
+    int32_t idleHandle = AddrOf(body), busyHandle = AddrOf(body);
+    body = nullptr;
+    ASSERT_EQ(token.use_count(), 3);
+    auto callThenWait = [&](int32_t handle, int32_t n, std::latch* returned) {
+        EXPECT_EQ(CallAddr(handle, n).value, n);
+        returned->count_down();
+        finish.wait();
+    };
+    std::thread idle(callThenWait, idleHandle, 5, &idleReturned);
+    ASSERT_TRUE(Eventually([&] { return idleReturned.try_wait(); }));
+    hold = true;
+    std::thread busy(callThenWait, busyHandle, 7, &busyReturned);
+    ASSERT_TRUE(Eventually([&] { return inCall.try_wait(); }));
+
+    EXPECT_TRUE(ReleaseAddr(idleHandle));
+    EXPECT_EQ(token.use_count(), 2) << "the idle thread's cache let go at once";
+    EXPECT_TRUE(ReleaseAddr(busyHandle));
+    EXPECT_EQ(token.use_count(), 2) << "a running call keeps its function";
+    letGo.count_down();
+    ASSERT_TRUE(Eventually([&] { return busyReturned.try_wait(); }));
+    EXPECT_EQ(token.use_count(), 1) << "the call returned and let go";
+    finish.count_down();
+    idle.join();
+    busy.join();
 }
 
 }  // namespace

@@ -63,6 +63,59 @@ TEST(Registry, TextRoundTripKeepsQuotesBackslashesAndLineBreaks) {
     EXPECT_EQ(back->Serialize(), tree.Serialize());
 }
 
+TEST(Registry, NamesFoldFullyOutsideAsciiAndStayApart) {
+    ASSERT_TRUE(Registry::SetValue(Hive::CurrentUser, "Straße\\ÄRGER", "Größe", "1"));
+    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, "STRASSE\\ärger"));
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "strasse\\Ärger", "GRÖSSE"), "1");
+    EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, "Strase\\ÄRGER"));
+    EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, "Straße\\ARGER"));
+    // A malformed name is kept as it is and matches only itself.
+    ASSERT_TRUE(Registry::SetValue(Hive::CurrentUser, "Bad\xC3", "", "x"));
+    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, "bad\xC3"));
+    EXPECT_FALSE(Registry::KeyExists(Hive::CurrentUser, "Bad\xC4"));
+    EXPECT_EQ(*Registry::EnumKeys(Hive::CurrentUser, ""),
+              (std::vector<std::string>{"Straße", "Bad\xC3"}));
+}
+
+TEST(Registry, ASnapshotStaysAsItWasWhileLaterWritesLand) {
+    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "Snap", "", "before"));
+    auto snapshot = Registry::Load();
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "Snap", "", "after"));
+    EXPECT_EQ(*(*snapshot)->Find(Hive::ClassesRoot, "Snap")->Value(""), "before");
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Snap", ""), "after");
+    // An edit that fails leaves the stored registry and what readers see alone.
+    EXPECT_FALSE(Registry::Update([](RegistryTree& t) -> Status {
+        t.Create(Hive::ClassesRoot, "Snap").SetValue("", "half done");
+        return Error{kErrorInvalidData, "refused"};
+    }));
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Snap", ""), "after");
+}
+
+// Each file replaces the last with one of the same size at once, as quickly
+// as another process could; every read must see the file of the moment even
+// when the file system reuses an inode within one tick of its clock.
+TEST(Registry, ReadsSeeEveryReplacementOfTheFile) {
+    std::string path = Registry::FilePath();
+    for (int i = 0; i < 20; ++i) {
+        std::string value = std::string(1, static_cast<char>('a' + i % 3));
+        ASSERT_TRUE(WriteFileAtomically(path, "[HKEY_CLASSES_ROOT\\K]\n@=\"" + value + "\"\n"));
+        EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "K", ""), value) << "write " << i;
+    }
+}
+
+TEST(Registry, ReadsSeeWhatAnotherProcessWrote) {
+    ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "Shared", "", "mine"));
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Shared", ""), "mine");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(Registry::SetValue(Hive::ClassesRoot, "Shared", "", "theirs") ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Shared", ""), "theirs");
+}
+
 struct DamagedCase {
     const char* text;
     int line;
@@ -78,7 +131,7 @@ TEST_P(DamagedRegistry, NamesFileAndLineAndKeepsTheStoredFile) {
     std::string path = Registry::FilePath();
     ASSERT_TRUE(WriteFileAtomically(path, GetParam().text));
 
-    Result<RegistryTree> tree = Registry::Load();
+    auto tree = Registry::Load();
     ASSERT_FALSE(tree);
     EXPECT_EQ(tree.error().code, kErrorInvalidData);
     EXPECT_NE(tree.error().message.find(path + ":" + std::to_string(GetParam().line) + ":"),
