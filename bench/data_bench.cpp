@@ -159,8 +159,9 @@ BENCHMARK(BM_KeyLookupBaseline)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     std::printf("goal: each ratio within 3\n");
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_RecordsetMoveNext/1000", "BM_StatementStepBaseline/1000"},
-                                 {"BM_RecordsetMoveNext/100000", "BM_StatementStepBaseline/100000"},
-                                 {"BM_BookmarkRoundTrip", "BM_KeyLookupBaseline"}});
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"BM_RecordsetMoveNext/1000", "BM_StatementStepBaseline/1000", 3},
+         {"BM_RecordsetMoveNext/100000", "BM_StatementStepBaseline/100000", 3},
+         {"BM_BookmarkRoundTrip", "BM_KeyLookupBaseline", 3}});
 }

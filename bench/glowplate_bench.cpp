@@ -89,7 +89,7 @@ BENCHMARK(BM_CopyText)->Arg(32)->Arg(1000)->Arg(10000);
 int main(int argc, char** argv) {
     std::printf("goal: painting within 20x of memset\n");
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_PaintPlate32Digits", "BM_MemsetBitmap"},
+                                {{"BM_PaintPlate32Digits", "BM_MemsetBitmap", 20},
                                  {"BM_FormatText/32", "BM_CopyText/32"},
                                  {"BM_FormatText/1000", "BM_CopyText/1000"},
                                  {"BM_FormatText/10000", "BM_CopyText/10000"}});

@@ -152,13 +152,13 @@ BENCHMARK(BM_PlainInsertLoop)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<bench::Ratio> ratios;
     for (int size : kSizes) {
         std::string arg = "/" + std::to_string(size);
-        pairs.emplace_back("BM_FolderCount" + arg, "BM_PrimaryKeyLookup" + arg);
-        pairs.emplace_back("BM_FolderMailAtRandom" + arg, "BM_PrimaryKeyLookup" + arg);
+        ratios.push_back({"BM_FolderCount" + arg, "BM_PrimaryKeyLookup" + arg, 3});
+        ratios.push_back({"BM_FolderMailAtRandom" + arg, "BM_PrimaryKeyLookup" + arg, 3});
     }
-    pairs.emplace_back("BM_AppendThousandInOneTransaction", "BM_PlainInsertLoop");
+    ratios.push_back({"BM_AppendThousandInOneTransaction", "BM_PlainInsertLoop"});
     std::printf("goal: Count and Mail(n) within 3x of the primary-key lookup at every size\n");
-    return bench::RunWithRatios(argc, argv, pairs);
+    return bench::RunWithRatios(argc, argv, ratios);
 }

@@ -57,14 +57,14 @@ std::mutex& g_cachesMutex = *new std::mutex;
 std::vector<ThreadCache*>& g_caches = *new std::vector<ThreadCache*>;  // guarded by g_cachesMutex
 
 ThreadCache::ThreadCache() {
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_cachesMutex);
     g_caches.push_back(this);
 }
 
 ThreadCache::~ThreadCache() {
     {
-        detail::NoSuspendScope scope;
+        NoSuspendScope scope;
         std::lock_guard lock(g_cachesMutex);
         std::erase(g_caches, this);
     }
@@ -85,7 +85,7 @@ void LeaveCachedCall(ThreadCache& cache) {
     cache.calling.fetch_sub(1);
     if (g_releases.load() == cache.filledAt) return;
     std::shared_ptr<const HostFunction> dropped;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(cache.mutex);
     if (!cache.dropWhenIdle || cache.calling.load() != 0) return;
     dropped = std::move(cache.function);
@@ -99,7 +99,7 @@ void LeaveCachedCall(ThreadCache& cache) {
 void Fill(ThreadCache& cache, int32_t handle, std::shared_ptr<const HostFunction> function,
           uint64_t releases) {
     std::shared_ptr<const HostFunction> old;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(cache.mutex);
     old = std::move(cache.function);
     cache.raw.store(function.get(), std::memory_order_relaxed);
@@ -142,7 +142,7 @@ bool ReleaseAddr(int32_t handle) {
     }
     // Destroyed once no lock is held: a host function may do anything as it goes.
     std::vector<std::shared_ptr<const HostFunction>> dropped;
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(g_cachesMutex);
     for (ThreadCache* cache : g_caches) {
         std::lock_guard cacheLock(cache->mutex);

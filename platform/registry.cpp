@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/internal/threads.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "platform/internal/threads.h"
 
 namespace platform {
 
@@ -348,7 +348,7 @@ Result<std::shared_ptr<KeptTree>> Current(ProcessCopy& copy, const std::string& 
 template <typename T>
 Result<T> Look(const std::function<Result<T>(const RegistryTree&)>& look) {
     ProcessCopy& copy = Copy();
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(copy.mutex);
     Result<std::shared_ptr<KeptTree>> kept = Current(copy, Registry::FilePath());
     if (!kept) return kept.error();
@@ -360,7 +360,7 @@ Result<T> Look(const std::function<Result<T>(const RegistryTree&)>& look) {
 Result<std::shared_ptr<const RegistryTree>> Registry::Load() {
     // Readers take no file lock: the file is only ever replaced whole.
     ProcessCopy& copy = Copy();
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(copy.mutex);
     Result<std::shared_ptr<KeptTree>> kept = Current(copy, FilePath());
     if (!kept) return kept.error();
@@ -376,7 +376,7 @@ Status Registry::Update(const std::function<Status(RegistryTree&)>& edit) {
     FileLock fileLock(path);
     if (!fileLock.locked()) return Error{5, "cannot lock " + path};
     ProcessCopy& copy = Copy();
-    detail::NoSuspendScope scope;
+    NoSuspendScope scope;
     std::lock_guard lock(copy.mutex);
     Result<std::shared_ptr<KeptTree>> current = Current(copy, path);
     if (!current) return current.error();

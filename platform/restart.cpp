@@ -52,9 +52,9 @@ bool ExitWindowsEx(uint32_t flags, uint32_t) {
 }
 
 std::optional<RestartRequests> RecordedRestartRequests() {
-    Result<RegistryTree> tree = Registry::Load();
+    Result<std::shared_ptr<const RegistryTree>> tree = Registry::Load();
     if (!tree) return std::nullopt;
-    const RegistryKey* key = tree->Find(Hive::LocalMachine, kRestartKey);
+    const RegistryKey* key = (*tree)->Find(Hive::LocalMachine, kRestartKey);
     if (!key) return std::nullopt;
     return RestartRequests{ReadCount(key, "Flags"), ReadCount(key, "Requests")};
 }
