@@ -85,18 +85,18 @@ class ProtectionScope {
 // Raises an event on the worker's sink with the entry's argument block,
 // the way the host's own calls arrive: Invoke with the arguments last
 // first, the user's default locale and no result. A fault inside the
-// handler abandons the delivery.
-void RaiseEvent(ThreadEntry& entry, DISPID id) {
+// handler abandons the delivery: false then.
+bool RaiseEvent(ThreadEntry& entry, DISPID id) {
     if (id == kThreadFunc)
         entry.args[0] = Variant::ByRef(&entry.result);
     else
         entry.args[0] = Variant(entry.result);
     host::DISPPARAMS params{entry.args, nullptr, 2, 0};
     IDispatch* sink = entry.sink.get();
-    RunTrapped([&] {
-        sink->Invoke(id, host::IID_NULL, host::LOCALE_USER_DEFAULT, host::DISPATCH_METHOD, &params,
-                     nullptr, nullptr, nullptr);
-    });
+    return RunTrapped([&] {
+               sink->Invoke(id, host::IID_NULL, host::LOCALE_USER_DEFAULT, host::DISPATCH_METHOD,
+                            &params, nullptr, nullptr, nullptr);
+           }) == Fault::None;
 }
 
 }  // namespace
@@ -143,7 +143,9 @@ uint32_t WorkerMain(void* argument) {
             continue;
         }
         ProtectionScope scope(protection, e.bProtected != 0);
-        RaiseEvent(e, kThreadFunc);
+        // An abandoned delivery decides nothing: whatever the result holds
+        // then, the worker goes on with its next iteration.
+        if (!RaiseEvent(e, kThreadFunc)) continue;
         if (e.result == e.nRetCode) break;
     }
     // The end sequence.

@@ -806,6 +806,63 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
 
+// ---- faulting event handlers --------------------------------------------------
+
+// Handlers that fault for real: a C++ exception, and a write to address 0.
+void HandlerThrows() {
+    throw std::runtime_error("handler failed");
+}
+void HandlerWritesToAddressZero() {
+    asm volatile("movl $1, 0" ::: "memory");
+}
+
+struct HandlerFault {
+    const char* name;
+    void (*fault)();
+};
+
+class HandlerFaultTest
+    : public SkeinFixture,
+      public ::testing::WithParamInterface<std::tuple<const char*, HandlerFault>> {
+  protected:
+    const char* Build() const override { return std::get<0>(GetParam()); }
+};
+
+// A fault while ThreadFunc is delivered abandons that delivery only: the
+// result still holds 0, which equals the default nRetCode, yet the worker
+// neither ends nor reports ThreadDone, and the next LoopThread raises
+// ThreadFunc again.
+TEST_P(HandlerFaultTest, AbandonsTheDeliveryAndTheWorkerGoesOn) {
+    Recorder& r = control_.recorder;
+    std::atomic<int> raised{0};
+    void (*fault)() = std::get<1>(GetParam()).fault;
+    r.threadFunc = [&raised, fault](int32_t) {
+        if (raised.fetch_add(1) == 0) fault();
+        return 0;
+    };
+    int32_t id = control_.Create();
+    ASSERT_EQ(id, 24);
+    control_.Sync(id);
+    EXPECT_EQ(raised.load(), 1);
+    EXPECT_TRUE(r.Done().empty()) << "no ThreadDone after an abandoned delivery";
+
+    control_.Call(u"LoopThread", {Variant(id)});
+    ASSERT_TRUE(r.WaitDone(id)) << "the second ThreadFunc leaves 0 and ends the worker";
+    EXPECT_EQ(raised.load(), 2);
+    EXPECT_EQ(r.Funcs(id), 1);
+    EXPECT_EQ(r.DoneValuesOf(id), std::vector<int32_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, HandlerFaultTest,
+    ::testing::Combine(::testing::Values("ansi", "unicode"),
+                       ::testing::Values(HandlerFault{"Throws", HandlerThrows},
+                                         HandlerFault{"WritesToAddressZero",
+                                                      HandlerWritesToAddressZero})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
 // ---- registration -----------------------------------------------------------
 
 class RegistrationTest : public ::testing::TestWithParam<const char*> {};
