@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/classes.h"
@@ -596,6 +597,34 @@ TEST_P(SkeinTest, SeveralObjectsKeepTheirOwnAutomaticCalls) {
     Advance(100);
     later.Sync(24);
     EXPECT_EQ(third.calls.load(), 2) << "a timer window again after every object had gone";
+}
+
+TEST_P(SkeinTest, AutomaticCallsGoOnAfterTheThreadThatMadeTheTimerWindowEnded) {
+    control_.object.Reset();  // no object left: the next one makes the window
+    Control helperMade;
+    std::thread helper([&] { NewControl(helperMade); });  // makes the window, then ends
+    helper.join();
+    ASSERT_TRUE(helperMade.object);
+    helperMade.Connect();
+    Control mainMade;
+    NewControl(mainMade);
+    mainMade.Connect();
+
+    Counted first, second;
+    auto automatic = [](int32_t function) {
+        return std::vector<Variant>{Variant(true),    Variant(int16_t{2}), Variant(-1),
+                                    Variant(0),       Variant(false),      Variant(100),
+                                    Variant(function)};
+    };
+    ASSERT_EQ(mainMade.Create(automatic(first.handle)), 24);
+    ASSERT_EQ(helperMade.Create(automatic(second.handle)), 24);
+    for (int tick = 2; tick <= 3; ++tick) {
+        Advance(100);
+        mainMade.Sync(24);
+        helperMade.Sync(24);
+        EXPECT_EQ(first.calls.load(), tick) << "the timers live on a window of this thread";
+        EXPECT_EQ(second.calls.load(), tick);
+    }
 }
 
 // Calls a method as a host's raw Invoke does, to see its status.
