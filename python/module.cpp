@@ -20,6 +20,7 @@
 
 #include "client_source.h"
 #include "convert.h"
+#include "exit_guard.h"
 #include "host/classes.h"
 #include "host_calls.h"
 #include "object_ref.h"
@@ -188,8 +189,13 @@ PYBIND11_MODULE(automation, m) {
           "Dispatches the calling thread's messages as they come for up to timeout_ms "
           "milliseconds, or until until() is true; returns whether until() held.");
 
-    // Components stop calling into Python before the interpreter ends.
-    py::module_::import("atexit").attr("register")(py::cpp_function(&ReleaseEverything));
+    // Components stop calling into Python before the interpreter ends: the
+    // objects still alive are released, then the component threads still
+    // inside Python are stopped.
+    py::module_::import("atexit").attr("register")(py::cpp_function([] {
+        ReleaseEverything();
+        StopThreadsInPython();
+    }));
 
     // Compiled under a name of its own, so that tracebacks point into it.
     py::object builtins = py::module_::import("builtins");

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "convert.h"
+#include "exit_guard.h"
 #include "platform/text.h"
 #include "platform/thread_internal.h"
 
@@ -154,12 +155,8 @@ void ReleaseDeferred() {
 }
 
 EventSink::~EventSink() {
-    if (!Py_IsInitialized()) {
-        handlerRef_.release();  // the interpreter is gone; nothing to drop
-        return;
-    }
-    py::gil_scoped_acquire gil;
-    handlerRef_ = py::object();
+    // Once the interpreter is ending there is nothing to drop.
+    if (!RunInPython([&] { handlerRef_ = py::object(); })) handlerRef_.release();
 }
 
 HRESULT EventSink::GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
@@ -175,7 +172,6 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
                           EXCEPINFO* exception, uint32_t*) {
     const MemberInfo* event = events_.Find(id, DISPATCH_METHOD);
     if (!event) return DISP_E_MEMBERNOTFOUND;
-    if (!Py_IsInitialized() || _Py_IsFinalizing()) return S_OK;
     const uint32_t count = params ? params->cArgs : 0;
 
     const std::string name = "On" + platform::Utf16ToUtf8(event->name);
@@ -185,7 +181,8 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
         // it may hold the interpreter lock.
         platform::detail::NoSuspendScope noSuspend;
         CallbackScope callback;
-        py::gil_scoped_acquire gil;
+        PythonScope python;
+        if (python.Refused()) return S_OK;  // the interpreter is ending
         try {
             py::object handler = handlerRef_ ? handlerRef_() : py::none();
             if (handler.is_none()) return S_OK;

@@ -17,7 +17,8 @@
 //
 // When the interpreter exits, ReleaseEverything releases every object and
 // connection still alive, before Python takes its threads' states apart, so
-// that no component thread calls into an interpreter that is ending.
+// that no component thread calls into an interpreter that is ending; the
+// threads still inside Python after that are stopped (exit_guard.h).
 #pragma once
 
 #include <functional>

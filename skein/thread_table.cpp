@@ -27,8 +27,11 @@ namespace {
 constexpr uint32_t kTeardownWaitMs = 7500;
 constexpr uint32_t kTeardownExitCode = 15;
 // How long terminated threads get to be gone before their entries and locks
-// are given up instead of freed.
-constexpr uint32_t kTerminateGraceMs = 5000;
+// are given up instead of freed. A termination lands at once unless the
+// thread is in code that may not be interrupted (a host function holding
+// the Python interpreter's lock): such a thread ends only when it leaves
+// that code, perhaps never, and the release must not wait for it.
+constexpr uint32_t kTerminateGraceMs = 250;
 
 constexpr int kPriorityOfLevel[] = {THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL,
                                     THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
