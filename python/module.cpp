@@ -50,7 +50,8 @@ py::dict DescribeParam(const ParamInfo& p) {
 // The type information of the object's interface as plain Python data, or
 // None for an object that has none.
 py::object DescribeInterface(const ObjectRef& ref) {
-    const InterfaceInfo* info = WithoutLock([&] { return ref.Object()->GetTypeInfo(); });
+    IDispatch* object = ref.Object().get();
+    const InterfaceInfo* info = WithoutLock([&] { return object->GetTypeInfo(); });
     if (!info) return py::none();
     py::list members;
     for (const MemberInfo& m : info->members) {
@@ -81,6 +82,7 @@ py::object DescribeInterface(const ObjectRef& ref) {
 py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py::sequence& args,
                        const std::vector<int>& types, const std::vector<DISPID>& namedIds) {
     ReleaseDeferred();
+    IDispatch* object = ref.Object().get();
     const size_t count = py::len(args);
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
     py::object missing = Module().attr("_missing");
@@ -109,8 +111,8 @@ py::tuple InvokeMember(const ObjectRef& ref, DISPID id, uint16_t flags, const py
     EXCEPINFO exception;
     uint32_t argError = 0;
     HRESULT hr = WithoutLock([&] {
-        return ref.Object()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, &result,
-                                    &exception, &argError);
+        return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, &result, &exception,
+                              &argError);
     });
     if (Failed(hr)) ThrowAutomationError(ErrorFromInvoke(hr, exception));
     py::tuple outs(byRef.size());
@@ -122,10 +124,10 @@ std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::stri
     std::vector<std::u16string> wide;
     for (const std::string& n : names) wide.push_back(platform::Utf8ToUtf16(n));
     std::vector<DISPID> ids(wide.size(), DISPID_UNKNOWN);
+    IDispatch* object = ref.Object().get();
     HRESULT hr = WithoutLock([&] {
-        return ref.Object()->GetIDsOfNames(IID_NULL, wide.data(),
-                                           static_cast<uint32_t>(wide.size()), LOCALE_USER_DEFAULT,
-                                           ids.data());
+        return object->GetIDsOfNames(IID_NULL, wide.data(), static_cast<uint32_t>(wide.size()),
+                                     LOCALE_USER_DEFAULT, ids.data());
     });
     if (Failed(hr)) ThrowAutomationError(ErrorFromHresult(hr));
     return ids;
@@ -137,11 +139,6 @@ std::unique_ptr<ObjectRef> Create(const std::string& name) {
     Result<ComPtr<IDispatch>> created = WithoutLock([&] { return CreateObject(wide); });
     if (!created) ThrowAutomationError(created.error());
     return std::make_unique<ObjectRef>(std::move(*created));
-}
-
-uintptr_t Identity(const ObjectRef& ref) {
-    if (ref.Released()) return 0;
-    return reinterpret_cast<uintptr_t>(ref.Object().As<IUnknown>().get());
 }
 
 }  // namespace
@@ -163,9 +160,8 @@ PYBIND11_MODULE(automation, m) {
         .def("invoke", &InvokeMember)
         .def("ids_of_names", &IdsOfNames)
         .def("type_info", &DescribeInterface)
-        .def("identity", &Identity)
-        .def("clone",
-             [](const ObjectRef& ref) { return std::make_unique<ObjectRef>(ref.Object()); })
+        .def("identity", &ObjectRef::Identity)
+        .def("clone", &ObjectRef::Clone)
         .def("connect_owned",
              [](ObjectRef& ref, py::handle handler) {
                  ref.SetEvents(EventConnection::Connect(ref.Object(), handler));
