@@ -377,22 +377,14 @@ TEST(WindowOwner, AWindowWhoseThreadEndsIsGone) {
     EXPECT_TRUE(UnregisterClassA("leaving", Instance(3))) << "the class has no window left";
 }
 
-TEST(WindowOwner, OnlyTheOwnerThreadMayDestroyAWindow) {
-    WNDCLASSA a;
-    a.lpfnWndProc = RecordingProcA;
-    a.hInstance = Instance(4);
-    a.lpszClassName = "owned";
-    ASSERT_NE(RegisterClassA(&a), 0);
-    HWND window =
-        CreateWindowExA(0, "owned", "", 0, 0, 0, 1, 1, nullptr, nullptr, Instance(4), nullptr);
-    ASSERT_NE(window, nullptr);
+TEST_F(WindowTest, OnlyTheOwnerThreadMayDestroyAWindow) {
+    HWND h = Make();
     std::thread other([&] {
-        EXPECT_FALSE(DestroyWindow(window));
+        EXPECT_FALSE(DestroyWindow(h));
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     });
     other.join();
-    EXPECT_TRUE(DestroyWindow(window));
-    EXPECT_TRUE(UnregisterClassA("owned", Instance(4)));
+    EXPECT_TRUE(DestroyWindow(h));
 }
 
 // Timers run on this clock in the tests below.
