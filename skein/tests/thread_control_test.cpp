@@ -181,11 +181,14 @@ struct Control {
     Recorder recorder;
     uint32_t cookie = 0;
 
-    void Connect() {
+    // Connects a recording sink: an EventSink, or a sink derived from it
+    // and made from the event interface and `extra`.
+    template <class Sink = EventSink, class... Extra>
+    void Connect(Extra... extra) {
         auto classInfo = object.As<IProvideClassInfo>();
         ASSERT_TRUE(classInfo);
         const InterfaceInfo& events = *classInfo->GetClassInfo()->defaultSource;
-        sink = MakeObject<EventSink>(events);
+        sink = MakeObject<Sink>(events, extra...);
         sink->On(u"ThreadFunc",
                  [this](std::span<Variant> args) { recorder.OnThreadFunc(args[0].I4(), args[1]); });
         sink->On(u"ThreadDone", [this](std::span<Variant> args) {
@@ -845,6 +848,25 @@ void HandlerWritesToAddressZero() {
     asm volatile("movl $1, 0" ::: "memory");
 }
 
+// A sink whose ThreadFunc handler faults at its first delivery, before the
+// recording sink makes anything: a frame left by a hardware fault keeps
+// what it had allocated.
+class FaultingSink : public EventSink {
+  public:
+    FaultingSink(const InterfaceInfo& events, void (*fault)()) : EventSink(events), fault_(fault) {}
+
+    HRESULT Invoke(DISPID id, const GUID& iid, uint32_t locale, uint16_t flags, DISPPARAMS* params,
+                   Variant* result, EXCEPINFO* exception, uint32_t* argError) override {
+        if (id == kThreadFunc && deliveries.fetch_add(1) == 0) fault_();
+        return EventSink::Invoke(id, iid, locale, flags, params, result, exception, argError);
+    }
+
+    std::atomic<int> deliveries{0};  // of ThreadFunc
+
+  private:
+    void (*const fault_)();
+};
+
 struct HandlerFault {
     const char* name;
     void (*fault)();
@@ -862,22 +884,20 @@ class HandlerFaultTest
 // neither ends nor reports ThreadDone, and the next LoopThread raises
 // ThreadFunc again.
 TEST_P(HandlerFaultTest, AbandonsTheDeliveryAndTheWorkerGoesOn) {
-    Recorder& r = control_.recorder;
-    std::atomic<int> raised{0};
-    void (*fault)() = std::get<1>(GetParam()).fault;
-    r.threadFunc = [&raised, fault](int32_t) {
-        if (raised.fetch_add(1) == 0) fault();
-        return 0;
-    };
-    int32_t id = control_.Create();
+    Control faulty;
+    NewControl(faulty);
+    faulty.Connect<FaultingSink>(std::get<1>(GetParam()).fault);
+    auto& sink = static_cast<FaultingSink&>(*faulty.sink.get());
+    Recorder& r = faulty.recorder;
+    int32_t id = faulty.Create();
     ASSERT_EQ(id, 24);
-    control_.Sync(id);
-    EXPECT_EQ(raised.load(), 1);
+    faulty.Sync(id);
+    EXPECT_EQ(sink.deliveries.load(), 1);
     EXPECT_TRUE(r.Done().empty()) << "no ThreadDone after an abandoned delivery";
 
-    control_.Call(u"LoopThread", {Variant(id)});
+    faulty.Call(u"LoopThread", {Variant(id)});
     ASSERT_TRUE(r.WaitDone(id)) << "the second ThreadFunc leaves 0 and ends the worker";
-    EXPECT_EQ(raised.load(), 2);
+    EXPECT_EQ(sink.deliveries.load(), 2);
     EXPECT_EQ(r.Funcs(id), 1);
     EXPECT_EQ(r.DoneValuesOf(id), std::vector<int32_t>{0});
 }
