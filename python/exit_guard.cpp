@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/thread_internal.h"
-
 namespace automation {
 
 namespace {
@@ -36,11 +34,8 @@ thread_local int t_depth = 0;                // the calling thread's PythonScope
         g_inside[std::this_thread::get_id()].stopped = true;
     }
     g_changed.notify_all();
-    // The thread holds no lock of Python's or the platform's any more, so
-    // the platform may suspend or end it from here on; a termination that
-    // came while it was in Python is carried out as the scope below ends.
-    platform::detail::SetNoSuspendDepth(0);
-    { platform::detail::NoSuspendScope carryOut; }
+    // The thread stays, parked: what its frames inside Python hold stays
+    // reachable until the process ends, and it never runs Python code again.
     for (;;) pause();
 }
 

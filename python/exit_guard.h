@@ -13,10 +13,10 @@
 //     call is a fault for the component, as if the callable had raised);
 //   - every component thread still inside Python stops for good at its next
 //     Python instruction (a trace function set on its thread state), or as
-//     it takes the lock if it was waiting for it: it gives the lock up and
-//     never takes it again. A stopped thread that its component has asked to
-//     end (the teardown's termination) ends there; any other waits there
-//     until the process ends, and can be suspended or terminated meanwhile;
+//     it takes the lock if it was waiting for it: it gives the lock up, never
+//     takes it again and stays parked there until the process ends (what
+//     its frames hold stays reachable; a termination asked for while it was
+//     in Python is not carried out);
 //   - the handler waits up to kStopWaitMs for those threads, with the lock
 //     released. A thread that stays longer outside Python code (a system call
 //     that released the lock) is not waited for.
