@@ -20,11 +20,14 @@ struct Inside {
     bool stopped = false;
 };
 
-std::mutex g_mutex;
-std::condition_variable g_changed;
-bool g_closing = false;                      // guarded by g_mutex
-std::map<std::thread::id, Inside> g_inside;  // threads in a PythonScope; guarded by g_mutex
-thread_local int t_depth = 0;                // the calling thread's PythonScopes
+// Never destroyed: parked threads and releases during the process's own
+// exit may still use them.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
+bool g_closing = false;  // guarded by g_mutex
+// The threads in a PythonScope; guarded by g_mutex.
+std::map<std::thread::id, Inside>& g_inside = *new std::map<std::thread::id, Inside>;
+thread_local int t_depth = 0;  // the calling thread's PythonScopes
 
 // Called with the interpreter lock held; gives it up for good.
 [[noreturn]] void StopHere() {
@@ -32,8 +35,8 @@ thread_local int t_depth = 0;                // the calling thread's PythonScope
     {
         std::lock_guard lock(g_mutex);
         g_inside[std::this_thread::get_id()].stopped = true;
+        g_changed.notify_all();
     }
-    g_changed.notify_all();
     // The thread stays, parked: what its frames inside Python hold stays
     // reachable until the process ends, and it never runs Python code again.
     for (;;) pause();
@@ -80,10 +83,8 @@ PythonScope::~PythonScope() {
         if (t_depth == 1) g_inside[self].state = nullptr;
     }
     gil_.reset();
-    {
-        std::lock_guard lock(g_mutex);
-        if (--t_depth == 0) g_inside.erase(self);
-    }
+    std::lock_guard lock(g_mutex);
+    if (--t_depth == 0) g_inside.erase(self);
     g_changed.notify_all();
 }
 
