@@ -100,6 +100,13 @@ struct WithStatus {
     T value{};
 };
 
+// A success status other than S_OK and no value: a setter that ignores the
+// value it is given returns S_FALSE, which the host does not treat as an
+// error.
+struct SuccessCode {
+    HRESULT status = S_OK;
+};
+
 // Runs a call described by `info` on `self`; the body of DispatchObject's
 // Invoke, usable by any object that keeps its type information.
 HRESULT InvokeFromInfo(const InterfaceInfo& info, void* self, DISPID id, uint16_t flags,
@@ -217,6 +224,12 @@ struct ReturnTraits<WithStatus<T>> {
         if (out) *out = ArgTraits<T>::To(r.value);
         return r.status;
     }
+};
+
+template <>
+struct ReturnTraits<SuccessCode> {
+    static constexpr VarType kType = VT_VOID;
+    static Result<HRESULT> Store(SuccessCode&& r, Variant*) { return r.status; }
 };
 
 template <class Obj, class R, class... A, class F, size_t... I>

@@ -44,8 +44,13 @@ constexpr Text kTexts[] = {
     {91, u"Object variable or With block variable not set"},
     {92, u"For loop not initialized"},
     {94, u"Invalid use of Null"},
+    {321, u"Invalid file format"},
+    {340, u"Control array element doesn't exist"},
+    {343, u"Object not an array"},
+    {360, u"Object already loaded"},
     {380, u"Invalid property value"},
     {381, u"Invalid property array index"},
+    {383, u"'Text' property is read-only"},
     {423, u"Property or method not found"},
     {424, u"Object required"},
     {429, u"ActiveX component can't create object"},
@@ -58,6 +63,10 @@ constexpr Text kTexts[] = {
     {449, u"Argument not optional"},
     {450, u"Wrong number of arguments or invalid property assignment"},
     {457, u"This key is already associated with an element of this collection"},
+    {481, u"Invalid picture"},
+    {35600, u"Index out of bounds"},
+    {35601, u"Element not found"},
+    {35602, u"Key is not unique in collection"},
 };
 
 struct Mapping {

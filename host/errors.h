@@ -24,7 +24,9 @@ template <class T>
 using Result = platform::Result<T, AutomationError>;
 using Status = Result<void>;
 
-// Error numbers of the host run time that the components use.
+// The host run time's error numbers: the one list the platform's stand-in
+// run time, the forms and the components share. Each has its standard text
+// (StandardDescription).
 enum RuntimeErrorNumber : int32_t {
     kErrInvalidCall = 5,
     kErrOverflow = 6,
@@ -40,12 +42,19 @@ enum RuntimeErrorNumber : int32_t {
     kErrFileAlreadyExists = 58,
     kErrDiskFull = 61,
     kErrInputPastEnd = 62,
+    kErrBadRecordNumber = 63,
     kErrPermissionDenied = 70,
     kErrPathFileAccess = 75,
     kErrPathNotFound = 76,
     kErrObjectNotSet = 91,
     kErrInvalidUseOfNull = 94,
+    kErrInvalidFileFormat = 321,
+    kErrNoArrayElement = 340,
+    kErrObjectNotArray = 343,
+    kErrAlreadyLoaded = 360,
     kErrInvalidPropertyValue = 380,
+    kErrInvalidPropertyArrayIndex = 381,
+    kErrTextReadOnly = 383,
     kErrObjectRequired = 424,
     kErrCannotCreateObject = 429,
     kErrNoAutomation = 430,
@@ -54,6 +63,10 @@ enum RuntimeErrorNumber : int32_t {
     kErrNamedArgumentNotFound = 448,
     kErrArgumentNotOptional = 449,
     kErrWrongArgumentCount = 450,
+    kErrInvalidPicture = 481,
+    kErrIndexOutOfBounds = 35600,
+    kErrElementNotFound = 35601,
+    kErrKeyNotUnique = 35602,
 };
 
 // The run time's text for an error number, or "Application-defined or

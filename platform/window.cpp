@@ -554,10 +554,33 @@ std::u16string GetWindowTextW(HWND window) {
     return ReadWindow(window, std::u16string(), [](Window& w) { return w.text; });
 }
 
+namespace {
+
+// Asks a top-level window for its size limits and keeps the size within them.
+void ApplySizeLimits(HWND window, int32_t& width, int32_t& height) {
+    MINMAXINFO info;
+    info.ptMaxSize = POINT{kMaxTrackPixels, kMaxTrackPixels};
+    info.ptMaxTrackSize = POINT{kMaxTrackPixels, kMaxTrackPixels};
+    SendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    width = std::max(std::min(width, info.ptMaxTrackSize.x), info.ptMinTrackSize.x);
+    height = std::max(std::min(height, info.ptMaxTrackSize.y), info.ptMinTrackSize.y);
+}
+
+}  // namespace
+
 bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool) {
     RECT before;
+    bool topLevel = false;
     if (!ReadWindow(window, false, [&](Window& w) {
             before = w.rect;
+            topLevel = w.parent == nullptr;
+            return true;
+        }))
+        return false;
+    if (topLevel && (before.right - before.left != width || before.bottom - before.top != height)) {
+        ApplySizeLimits(window, width, height);
+    }
+    if (!ReadWindow(window, false, [&](Window& w) {
             w.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
             return true;
         }))

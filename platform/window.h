@@ -43,6 +43,22 @@ struct WNDCLASSW {
     const char16_t* lpszClassName = nullptr;
 };
 
+// What WM_GETMINMAXINFO points to in lParam: five points of two 32-bit
+// integers, in pixels. The window's procedure may change the tracking sizes;
+// the system keeps a top-level window's size between them.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+static_assert(sizeof(MINMAXINFO) == 40, "the size-limit record is five pairs of 32-bit integers");
+
+// The system's own answer to the size-limit query, before the window's
+// procedure sees it: no minimum, and a maximum no window reaches in practice.
+inline constexpr int32_t kMaxTrackPixels = 32767;
+
 // What WM_CREATE carries in lParam.
 struct CREATESTRUCT {
     void* lpCreateParams = nullptr;
@@ -143,7 +159,10 @@ std::string GetWindowTextA(HWND window);
 std::u16string GetWindowTextW(HWND window);
 
 // Position and size relative to the parent (screen for a top-level window);
-// sends WM_MOVE and WM_SIZE for what changed.
+// sends WM_MOVE and WM_SIZE for what changed. A top-level window whose size
+// changes is first sent WM_GETMINMAXINFO, and its new width and height are
+// kept within the tracking sizes of the answer (the minimum wins where the
+// two cross), as when a user drags its border.
 bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 bool GetWindowRect(HWND window, RECT* rect);
 bool GetClientRect(HWND window, RECT* rect);

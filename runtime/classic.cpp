@@ -21,6 +21,28 @@ void Glyph(HDC dc, int x, int y, const char* const* rows, int height, Colour col
     }
 }
 
+// The glyphs of the caption buttons: a cross, a bar, a box.
+void CloseGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 8) / 2, y = face.top + (face.Height() - 7) / 2;
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    for (int i = 0; i < 7; ++i) {
+        FillRect(dc, RECT{x + i, y + i, x + i + 2, y + i + 1}, ink);
+        FillRect(dc, RECT{x + 6 - i, y + i, x + 8 - i, y + i + 1}, ink);
+    }
+}
+
+void MinimizeGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 6) / 2, y = face.bottom - 4;
+    FillRect(dc, RECT{x, y, x + 6, y + 2}, GetSysColorBrush(COLOR_BTNTEXT));
+}
+
+void MaximizeGlyph(HDC dc, const RECT& face) {
+    int x = face.left + (face.Width() - 9) / 2, y = face.top + (face.Height() - 9) / 2;
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    FrameRect(dc, RECT{x, y, x + 9, y + 9}, ink);
+    FillRect(dc, RECT{x, y + 1, x + 9, y + 2}, ink);
+}
+
 }  // namespace
 
 void Fill(HDC dc, const RECT& rect, int sysColor) {
@@ -127,14 +149,32 @@ void ArrowGlyph(HDC dc, const RECT& rect, Arrow direction, bool enabled) {
     draw(0, 0, enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW);
 }
 
-void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int total) {
-    bool active = total > visible && visible > 0;
-    int button = std::min(kScrollWidth, rect.Height() / 2);
-    RECT up{rect.left, rect.top, rect.right, rect.top + button};
-    RECT down{rect.left, rect.bottom - button, rect.right, rect.bottom};
-    ArrowGlyph(dc, ButtonFrame(dc, up, false, false), Arrow::Up, active);
-    ArrowGlyph(dc, ButtonFrame(dc, down, false, false), Arrow::Down, active);
-    RECT track{rect.left, up.bottom, rect.right, down.top};
+namespace {
+
+int ArrowLength(const RECT& rect, bool horizontal) {
+    return std::min(kScrollWidth, (horizontal ? rect.Width() : rect.Height()) / 2);
+}
+
+}  // namespace
+
+int ScrollTrackLength(const RECT& rect, bool horizontal) {
+    return std::max(
+        0, (horizontal ? rect.Width() : rect.Height()) - 2 * ArrowLength(rect, horizontal));
+}
+
+void ScrollBar(HDC dc, const RECT& rect, bool horizontal, bool active, int thumbOffset,
+               int thumbLength) {
+    int button = ArrowLength(rect, horizontal);
+    RECT first = horizontal ? RECT{rect.left, rect.top, rect.left + button, rect.bottom}
+                            : RECT{rect.left, rect.top, rect.right, rect.top + button};
+    RECT last = horizontal ? RECT{rect.right - button, rect.top, rect.right, rect.bottom}
+                           : RECT{rect.left, rect.bottom - button, rect.right, rect.bottom};
+    ArrowGlyph(dc, ButtonFrame(dc, first, false, false), horizontal ? Arrow::Left : Arrow::Up,
+               active);
+    ArrowGlyph(dc, ButtonFrame(dc, last, false, false), horizontal ? Arrow::Right : Arrow::Down,
+               active);
+    RECT track = horizontal ? RECT{first.right, rect.top, last.left, rect.bottom}
+                            : RECT{rect.left, first.bottom, rect.right, last.top};
     if (track.Empty()) return;
     // The track is a dither of the face and highlight colours.
     COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
@@ -143,14 +183,73 @@ void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int tot
             SetPixel(dc, x, y, ((x + y) & 1) ? light : face);
         }
     }
-    if (!active) return;
-    int length = track.Height();
+    if (thumbLength <= 0) return;
+    RECT thumb = horizontal ? RECT{track.left + thumbOffset, track.top,
+                                   track.left + thumbOffset + thumbLength, track.bottom}
+                            : RECT{track.left, track.top + thumbOffset, track.right,
+                                   track.top + thumbOffset + thumbLength};
+    ButtonFrame(dc, thumb, false, false);
+}
+
+void VerticalScrollBar(HDC dc, const RECT& rect, int first, int visible, int total) {
+    bool active = total > visible && visible > 0;
+    int length = ScrollTrackLength(rect, false);
+    if (!active || length == 0) return ScrollBar(dc, rect, false, active, 0, 0);
     int thumb = std::max(8, length * visible / total);
     thumb = std::min(thumb, length);
     int range = total - visible;
     int offset = range > 0 ? (length - thumb) * std::clamp(first, 0, range) / range : 0;
-    ButtonFrame(dc, RECT{track.left, track.top + offset, track.right, track.top + offset + thumb},
-                false, false);
+    ScrollBar(dc, rect, false, active, offset, thumb);
+}
+
+unsigned HorizontalFormat(int16_t alignment) {
+    return alignment == 1 ? DT_RIGHT : alignment == 2 ? DT_CENTER : DT_LEFT;
+}
+
+void GlyphCaption(HDC dc, std::u16string_view caption, int left, int width, int height,
+                  bool enabled, bool focused, int textHeight) {
+    RECT text{left, (height - textHeight) / 2, width, (height - textHeight) / 2 + textHeight};
+    Text(dc, caption, text, DT_WORDBREAK | DT_LEFT, enabled);
+    if (!focused) return;
+    RECT measured = text;
+    DrawText(dc, caption, &measured, DT_WORDBREAK | DT_CALCRECT);
+    DrawFocusRect(dc, RECT{measured.left - 1, measured.top, measured.right + 1,
+                           std::min(measured.bottom + 1, height)});
+}
+
+RECT WindowFrame(HDC dc, RECT rect, int frameWidth) {
+    if (frameWidth == 0) return rect;
+    DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    for (int i = 2; i < frameWidth; ++i) {
+        FrameRect(dc, rect, GetSysColorBrush(COLOR_ACTIVEBORDER));
+        rect = InflateRect(rect, -1, -1);
+    }
+    return rect;
+}
+
+void CaptionBar(HDC dc, const RECT& bar, std::u16string_view caption, HFONT boldFont,
+                bool sizable) {
+    Fill(dc, bar, COLOR_ACTIVECAPTION);
+    Fill(dc, RECT{bar.left, bar.bottom, bar.right, bar.bottom + 1}, COLOR_BTNFACE);
+    // Caption buttons: close, and for sizable windows maximize and minimize.
+    int right = bar.right - 2;
+    RECT close{right - 16, bar.top + 2, right, bar.top + 16};
+    CloseGlyph(dc, ButtonFrame(dc, close, false, false));
+    right = close.left - 2;
+    if (sizable) {
+        RECT max{right - 16, close.top, right, close.bottom};
+        MaximizeGlyph(dc, ButtonFrame(dc, max, false, false));
+        RECT min{max.left - 16, close.top, max.left, close.bottom};
+        MinimizeGlyph(dc, ButtonFrame(dc, min, false, false));
+        right = min.left - 2;
+    }
+    int saved = SaveDC(dc);
+    SelectObject(dc, boldFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    RECT text{bar.left + 2, bar.top, right - 2, bar.bottom};
+    DrawText(dc, caption, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    RestoreDC(dc, saved);
 }
 
 }  // namespace runtime::classic

@@ -98,7 +98,7 @@ void Control::SetTabIndex(int16_t index) {
     form_.MoveTabIndex(this, index);
 }
 
-Status Control::SetFocus() {
+host::Status Control::SetFocus() {
     return form_.SetFocusTo(this);
 }
 
@@ -159,9 +159,13 @@ SIZE Control::MeasureText(std::u16string_view text, unsigned format, int maxWidt
     return SIZE{r.Width(), r.Height()};
 }
 
+void Control::Ink(HDC dc) const {
+    SetTextColor(dc, PaintColor(foreColor_));
+}
+
 void Control::BeginPaint(HDC dc, int width, int height, bool fill) {
     SelectObject(dc, FontHandle());
-    SetTextColor(dc, PaintColor(foreColor_));
+    Ink(dc);
     SetBkMode(dc, TRANSPARENT);
     if (!fill) return;
     HBRUSH brush = CreateSolidBrush(PaintColor(backColor_));

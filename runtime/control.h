@@ -114,7 +114,7 @@ class Control {
     bool CanFocus() const { return Focusable() && EffectivelyEnabled() && EffectivelyVisible(); }
     // Gives the control the focus. Error 5 "Invalid procedure call or
     // argument" when it is disabled, invisible or cannot take the focus.
-    platform::Status SetFocus();
+    host::Status SetFocus();
     bool HasFocus() const;
 
     platform::OLE_COLOR BackColor() const { return backColor_; }
@@ -161,6 +161,18 @@ class Control {
     // Whether the control runs Return or Escape itself instead of the
     // form's default and cancel buttons.
     virtual bool WantsReturn() const { return false; }
+    // Whether Return (the default button) or Escape (the cancel button)
+    // pressed anywhere on the form clicks this control.
+    virtual bool ClickedByFormKey(int16_t /*keyCode*/) const { return false; }
+    // Whether Tab passes over the control although it could take the focus
+    // (a group of option buttons is one stop).
+    virtual bool TabSkips() const { return false; }
+    // The form made the control's window (hWnd() is set).
+    virtual void WindowCreated() {}
+    // The window timer the control set (Form::SetControlTimer) elapsed.
+    virtual void OnWindowTimer() {}
+    // An ambient property of the form changed (user mode, colours, font).
+    virtual void AmbientChanged(host::DISPID /*id*/) {}
 
   protected:
     Control(Form& form, std::u16string name, int16_t index);
@@ -181,6 +193,8 @@ class Control {
     platform::SIZE MeasureText(std::u16string_view text, unsigned format, int maxWidth);
     // The height of one line of text in the control's font.
     int LineHeight() { return MeasureText(u"Xg", platform::DT_SINGLELINE, 1000).cy; }
+    // Text of the paint in the control's fore colour.
+    void Ink(platform::HDC dc) const;
 
   private:
     friend class Form;

@@ -88,7 +88,7 @@ host::Result<std::u16string> ControlObject::Name() {
 host::Result<int16_t> ControlObject::Index() {
     auto c = Live();
     if (!c) return c.error();
-    if ((*c)->Index() < 0) return host::RuntimeError(343, u"Object not an array");
+    if ((*c)->Index() < 0) return host::RuntimeError(host::kErrObjectNotArray);
     return (*c)->Index();
 }
 

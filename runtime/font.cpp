@@ -346,14 +346,14 @@ host::Result<host::ComPtr<Picture>> PictureFromBag(const host::Variant& saved) {
     }
     if (!bag) return host::RuntimeError(host::kErrTypeMismatch);
     auto picture = host::MakeObject<Picture>(CreateBitmap32(1, 1));
-    if (host::Failed(picture->Load(bag.get()))) return host::RuntimeError(481, u"Invalid picture");
+    if (host::Failed(picture->Load(bag.get()))) return host::RuntimeError(host::kErrInvalidPicture);
     return picture;
 }
 
 host::Result<host::ComPtr<Picture>> LoadPicture(const std::string& path) {
     if (!FileExists(NativePath(path))) return host::RuntimeError(host::kErrFileNotFound);
     auto bitmap = LoadPng(NativePath(path));
-    if (!bitmap) return host::RuntimeError(481, u"Invalid picture");
+    if (!bitmap) return host::RuntimeError(host::kErrInvalidPicture);
     return host::MakeObject<Picture>(*bitmap);
 }
 

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/control.h"
+#include "host/errors.h"
 #include "platform/gfx/png.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
-#include "runtime/controls.h"
-#include "runtime/errors.h"
 #include "runtime/extender.h"
-#include "runtime/hosted.h"
 #include "runtime/screen.h"
 
 namespace runtime {
@@ -20,28 +19,6 @@ namespace runtime {
 using namespace platform;
 
 namespace {
-
-struct Chooser {
-    std::mutex mutex;  // guards chooser
-    PopupMenuChooser chooser;
-};
-
-Chooser& TheChooser() {
-    static Chooser c;
-    return c;
-}
-
-// Option buttons that are not selected while another of their group is are
-// skipped by Tab: the group is one stop.
-bool TabSkips(const Control* c, const std::vector<std::unique_ptr<Control>>& all) {
-    auto* option = dynamic_cast<const OptionButton*>(c);
-    if (!option || option->Value()) return false;
-    for (const auto& other : all) {
-        auto* o = dynamic_cast<const OptionButton*>(other.get());
-        if (o && o != option && o->Container() == option->Container() && o->Value()) return true;
-    }
-    return false;
-}
 
 constexpr char16_t kFormClass[] = u"DeskRuntimeForm";
 
@@ -69,73 +46,12 @@ void RegisterClasses(WNDPROC formProc) {
     });
 }
 
-// A timer control's window timer is known by the control's address.
-uintptr_t TimerId(const Timer& timer) {
-    return reinterpret_cast<uintptr_t>(&timer);
-}
-
-// The glyphs of the caption buttons: a cross, a bar, a box.
-void CloseGlyph(HDC dc, const RECT& face) {
-    int x = face.left + (face.Width() - 8) / 2, y = face.top + (face.Height() - 7) / 2;
-    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
-    for (int i = 0; i < 7; ++i) {
-        FillRect(dc, RECT{x + i, y + i, x + i + 2, y + i + 1}, ink);
-        FillRect(dc, RECT{x + 6 - i, y + i, x + 8 - i, y + i + 1}, ink);
-    }
-}
-
-void MinimizeGlyph(HDC dc, const RECT& face) {
-    int x = face.left + (face.Width() - 6) / 2, y = face.bottom - 4;
-    FillRect(dc, RECT{x, y, x + 6, y + 2}, GetSysColorBrush(COLOR_BTNTEXT));
-}
-
-void MaximizeGlyph(HDC dc, const RECT& face) {
-    int x = face.left + (face.Width() - 9) / 2, y = face.top + (face.Height() - 9) / 2;
-    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
-    FrameRect(dc, RECT{x, y, x + 9, y + 9}, ink);
-    FillRect(dc, RECT{x, y + 1, x + 9, y + 2}, ink);
+// A control's window timer is known by the control's address.
+uintptr_t TimerId(const Control& control) {
+    return reinterpret_cast<uintptr_t>(&control);
 }
 
 }  // namespace
-
-// ---- Menu ----
-
-const host::InterfaceInfo& Menu::Interface() {
-    using host::Arg;
-    static const host::InterfaceInfo info =
-        host::InterfaceBuilder<Menu>(u"IMenu", host::Guid("{6E6D1C9F-3B1F-4F0E-9A57-2C1D3E4F5A65}"),
-                                     host::kDispatchOnly, u"A menu of a form")
-            .Get(u"Name", 1, &Menu::Name)
-            .Property(u"Caption", 2, &Menu::Caption, &Menu::SetCaption)
-            .Property(u"Checked", 3, &Menu::Checked, &Menu::SetChecked)
-            .Property(u"Enabled", 4, &Menu::Enabled, &Menu::SetEnabled)
-            .Property(u"Visible", 5, &Menu::Visible, &Menu::SetVisible)
-            .Build();
-    return info;
-}
-
-Menu& Menu::Add(std::u16string name, std::u16string caption) {
-    items_.push_back(host::MakeObject<Menu>(parent_, std::move(name), std::move(caption)));
-    return *items_.back().get();
-}
-
-Menu* Menu::Find(std::u16string_view name) {
-    for (auto& item : items_) {
-        if (EqualsNoCase(item->name_, name)) return item.get();
-        if (Menu* inner = item->Find(name)) return inner;
-    }
-    return nullptr;
-}
-
-void Menu::Orphan() {
-    parent_ = nullptr;
-    for (auto& item : items_) item->Orphan();
-}
-
-PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser) {
-    std::lock_guard lock(TheChooser().mutex);
-    return std::exchange(TheChooser().chooser, std::move(chooser));
-}
 
 // ---- Form ----
 
@@ -184,6 +100,17 @@ int32_t Form::Height() const {
 void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
     left_ = left;
     top_ = top;
+    if (hwnd_) {
+        // The window keeps within the size limits its procedure answers, as
+        // when a user drags its border; a size it had to change is taken back.
+        const int32_t wantX = Screen::PixelsX(width), wantY = Screen::PixelsY(height);
+        MoveWindow(hwnd_, Screen::PixelsX(left), Screen::PixelsY(top), wantX, wantY, true);
+        RECT r;
+        if (GetWindowRect(hwnd_, &r)) {
+            if (r.Width() != wantX) width = Screen::TwipsX(r.Width());
+            if (r.Height() != wantY) height = Screen::TwipsY(r.Height());
+        }
+    }
     SetClientSize(width - Screen::TwipsX(2 * FrameWidth()),
                   height - Screen::TwipsY(2 * FrameWidth() + CaptionHeight()));
 }
@@ -198,20 +125,12 @@ void Form::SetClientSize(int32_t width, int32_t height) {
 void Form::SetBackColor(OLE_COLOR color) {
     backColor_ = color;
     Invalidate();
-    for (const auto& c : controls_) {
-        if (auto* hosted = dynamic_cast<HostedControl*>(c.get())) {
-            hosted->AmbientChanged(host::DISPID_AMBIENT_BACKCOLOR);
-        }
-    }
+    for (const auto& c : controls_) c->AmbientChanged(host::DISPID_AMBIENT_BACKCOLOR);
 }
 
 void Form::SetUserMode(bool userMode) {
     userMode_ = userMode;
-    for (const auto& c : controls_) {
-        if (auto* hosted = dynamic_cast<HostedControl*>(c.get())) {
-            hosted->AmbientChanged(host::DISPID_AMBIENT_USERMODE);
-        }
-    }
+    for (const auto& c : controls_) c->AmbientChanged(host::DISPID_AMBIENT_USERMODE);
 }
 
 void Form::SetFont(host::ComPtr<runtime::Font> font) {
@@ -219,15 +138,15 @@ void Form::SetFont(host::ComPtr<runtime::Font> font) {
     Invalidate();
 }
 
-Status Form::CheckNewName(std::u16string_view name, int16_t index, Control* container) const {
-    if (name.empty() || index < -1) return RunTimeError(kInvalidCall);
+host::Status Form::CheckNewName(std::u16string_view name, int16_t index, Control* container) const {
+    if (name.empty() || index < -1) return host::RuntimeError(host::kErrInvalidCall);
     if (container && (&container->Parent() != this || !container->IsContainer())) {
-        return RunTimeError(kInvalidCall);
+        return host::RuntimeError(host::kErrInvalidCall);
     }
     for (const auto& c : controls_) {
         if (!EqualsNoCase(c->Name(), name)) continue;
-        if (c->Index() == index) return RunTimeError(kAlreadyLoaded);
-        if ((c->Index() < 0) != (index < 0)) return RunTimeError(kInvalidCall);
+        if (c->Index() == index) return host::RuntimeError(host::kErrAlreadyLoaded);
+        if ((c->Index() < 0) != (index < 0)) return host::RuntimeError(host::kErrInvalidCall);
     }
     return {};
 }
@@ -241,20 +160,19 @@ void Form::Adopt(std::unique_ptr<Control> control, Control* container) {
     Invalidate();
 }
 
-Status Form::Remove(std::u16string_view name, int16_t index) {
-    if (index < 0) return RunTimeError(kInvalidCall);
+host::Status Form::Remove(std::u16string_view name, int16_t index) {
+    if (index < 0) return host::RuntimeError(host::kErrInvalidCall);
     Control* target = Find(name, index);
-    if (!target) return RunTimeError(kNoArrayElement);
+    if (!target) return host::RuntimeError(host::kErrNoArrayElement);
     for (const auto& c : controls_) {
-        if (c->Container() == target) return RunTimeError(kInvalidCall);
+        if (c->Container() == target) return host::RuntimeError(host::kErrInvalidCall);
     }
     if (active_ == target) {
         Control* next = NextInTabOrder(target, false);
         (void)SetFocusTo(next == target ? nullptr : next);
     }
     if (target->hwnd_) DestroyWindow(target->hwnd_);
-    if (auto* timer = dynamic_cast<Timer*>(target); timer && hwnd_)
-        KillTimer(hwnd_, TimerId(*timer));
+    if (hwnd_) KillTimer(hwnd_, TimerId(*target));  // any window timer the control set
     tabOrder_.erase(std::find(tabOrder_.begin(), tabOrder_.end(), target));
     for (size_t i = 0; i < tabOrder_.size(); ++i) tabOrder_[i]->tabIndex_ = int16_t(i);
     controls_.erase(std::find_if(controls_.begin(), controls_.end(),
@@ -339,9 +257,9 @@ bool Form::Unload() {
     return true;
 }
 
-Status Form::SetFocusTo(Control* control) {
+host::Status Form::SetFocusTo(Control* control) {
     if (control && (&control->Parent() != this || !control->CanFocus())) {
-        return RunTimeError(kInvalidCall);
+        return host::RuntimeError(host::kErrInvalidCall);
     }
     if (control == active_) return {};
     Control* old = std::exchange(active_, control);
@@ -360,7 +278,7 @@ Control* Form::NextInTabOrder(Control* from, bool backwards) const {
     for (size_t step = 1; step <= n; ++step) {
         size_t i = backwards ? (start + n - step) % n : (start + step) % n;
         Control* c = tabOrder_[i];
-        if (c->CanFocus() && c->TabStop() && !TabSkips(c, controls_)) return c;
+        if (c->CanFocus() && c->TabStop() && !c->TabSkips()) return c;
     }
     return nullptr;
 }
@@ -416,12 +334,12 @@ void DeliverChar(Form& form, Control* target, char16_t c) {
     if (ascii != 0) target->OnChar(char16_t(ascii));
 }
 
-CommandButton* FindButton(const std::vector<Control*>& all, bool wantDefault) {
+// The default button (Return) or the cancel button (Escape), when it can
+// be clicked.
+Control* FindButton(const std::vector<Control*>& all, int16_t keyCode) {
     for (Control* c : all) {
-        auto* b = dynamic_cast<CommandButton*>(c);
-        if (b && (wantDefault ? b->Default() : b->Cancel()) && b->EffectivelyEnabled() &&
-            b->EffectivelyVisible()) {
-            return b;
+        if (c->ClickedByFormKey(keyCode) && c->EffectivelyEnabled() && c->EffectivelyVisible()) {
+            return c;
         }
     }
     return nullptr;
@@ -438,7 +356,7 @@ void Form::PressKey(int16_t keyCode, int16_t shift) {
     }
     bool controlTakesIt = target && target->WantsReturn();
     if ((keyCode == vbKeyReturn || keyCode == vbKeyEscape) && !controlTakesIt) {
-        if (CommandButton* b = FindButton(Controls(), keyCode == vbKeyReturn)) {
+        if (Control* b = FindButton(Controls(), keyCode)) {
             b->OnClick();
             return;
         }
@@ -496,13 +414,7 @@ Menu* Form::FindMenu(std::u16string_view name) const {
 
 void Form::PopupMenu(Menu& menu, uint32_t flags, std::optional<int32_t> x, std::optional<int32_t> y,
                      const Menu* defaultItem) {
-    PopupMenuChooser chooser;
-    {
-        std::lock_guard lock(TheChooser().mutex);
-        chooser = TheChooser().chooser;
-    }
-    Menu* chosen = chooser ? chooser(PopupMenuRequest{menu, flags, x, y, defaultItem}) : nullptr;
-    if (chosen && chosen->Enabled() && chosen->Visible() && chosen->Click) chosen->Click();
+    ShowPopupMenu(PopupMenuRequest{menu, flags, x, y, defaultItem});
 }
 
 void Form::OnMouseMessage(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -533,9 +445,8 @@ LRESULT Form::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lP
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtr(window, GWLP_USERDATA));
     if (form && message == WM_TIMER) {
         for (const auto& c : form->controls_) {
-            auto* timer = dynamic_cast<Timer*>(c.get());
-            if (timer && TimerId(*timer) == uintptr_t(wParam)) {
-                timer->Tick();
+            if (TimerId(*c) == uintptr_t(wParam)) {
+                c->OnWindowTimer();
                 break;
             }
         }
@@ -571,7 +482,7 @@ void Form::CreateControlWindow(Control* control) {
     control->hwnd_ =
         CreateWindowExW(0, kControlClass, control->Name().c_str(), style, r.left, r.top, r.Width(),
                         r.Height(), hwnd_, nullptr, nullptr, nullptr);
-    if (auto* timer = dynamic_cast<Timer*>(control)) ArmTimer(*timer);
+    control->WindowCreated();
 }
 
 void Form::DestroyWindows() {
@@ -582,12 +493,12 @@ void Form::DestroyWindows() {
     for (const auto& c : controls_) c->hwnd_ = nullptr;
 }
 
-void Form::ArmTimer(Timer& timer) {
+void Form::SetControlTimer(Control& control, uint32_t intervalMs) {
     if (!hwnd_) return;
-    if (timer.Running()) {
-        SetTimer(hwnd_, TimerId(timer), uint32_t(timer.Interval()), nullptr);
+    if (intervalMs > 0) {
+        SetTimer(hwnd_, TimerId(control), intervalMs, nullptr);
     } else {
-        KillTimer(hwnd_, TimerId(timer));
+        KillTimer(hwnd_, TimerId(control));
     }
 }
 
@@ -637,35 +548,11 @@ HBITMAP Form::Picture() {
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bitmap_);
     RECT r{0, 0, width, height};
+    RECT inside = classic::WindowFrame(dc, r, FrameWidth());
     if (borderStyle_ != 0) {
-        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
-        for (int i = 2; i < FrameWidth(); ++i) {
-            FrameRect(dc, r, GetSysColorBrush(COLOR_ACTIVEBORDER));
-            r = InflateRect(r, -1, -1);
-        }
-        RECT bar{r.left, r.top, r.right, r.top + CaptionHeight() - 1};
-        classic::Fill(dc, bar, COLOR_ACTIVECAPTION);
-        classic::Fill(dc, RECT{bar.left, bar.bottom, bar.right, bar.bottom + 1}, COLOR_BTNFACE);
-        // Caption buttons: close, and for sizable forms maximize and minimize.
-        int right = bar.right - 2;
-        RECT close{right - 16, bar.top + 2, right, bar.top + 16};
-        CloseGlyph(dc, classic::ButtonFrame(dc, close, false, false));
-        right = close.left - 2;
-        if (borderStyle_ == 2) {
-            RECT max{right - 16, close.top, right, close.bottom};
-            MaximizeGlyph(dc, classic::ButtonFrame(dc, max, false, false));
-            RECT min{max.left - 16, close.top, max.left, close.bottom};
-            MinimizeGlyph(dc, classic::ButtonFrame(dc, min, false, false));
-            right = min.left - 2;
-        }
         auto bold = host::MakeObject<runtime::Font>(font_->Name(), font_->Size(), true);
-        int saved = SaveDC(dc);
-        SelectObject(dc, bold->Handle());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-        RECT text{bar.left + 2, bar.top, right - 2, bar.bottom};
-        DrawText(dc, caption_, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        RestoreDC(dc, saved);
+        RECT bar{inside.left, inside.top, inside.right, inside.top + CaptionHeight() - 1};
+        classic::CaptionBar(dc, bar, caption_, bold->Handle(), borderStyle_ == 2);
     }
     POINT origin = ClientOriginPixels();
     RECT client{origin.x, origin.y, width - FrameWidth(), height - FrameWidth()};
@@ -701,7 +588,7 @@ void Form::PaintOutsideRegion() {
     DeleteObject(region);
 }
 
-Status Form::SaveAsPng(const std::string& path) {
+platform::Status Form::SaveAsPng(const std::string& path) {
     HBITMAP picture = Picture();
     if (!picture) return Error{7, "Out of memory"};
     return SavePng(picture, path);

@@ -25,60 +25,11 @@
 #include "platform/result.h"
 #include "platform/window.h"
 #include "runtime/control.h"
+#include "runtime/menu.h"
 
 namespace runtime {
 
-class Timer;
 class FormObject;
-
-// A menu: a caption with items, owned by a form (its Parent); a popup menu
-// shows the items of one. Menus are automation objects too (Name, Caption,
-// Checked, Enabled, Visible).
-class Menu : public host::DispatchObject<Menu> {
-  public:
-    Menu(Form* parent, std::u16string name, std::u16string caption)
-        : parent_(parent), name_(std::move(name)), caption_(std::move(caption)) {}
-    static const host::InterfaceInfo& Interface();
-    // The form the menu belongs to; null for a menu of no form, or once the
-    // form is gone.
-    Form* Parent() const { return parent_; }
-    std::u16string Name() const { return name_; }
-    std::u16string Caption() const { return caption_; }
-    void SetCaption(std::u16string caption) { caption_ = std::move(caption); }
-    bool Checked() const { return checked_; }
-    void SetChecked(bool value) { checked_ = value; }
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool value) { enabled_ = value; }
-    bool Visible() const { return visible_; }
-    void SetVisible(bool value) { visible_ = value; }
-    Menu& Add(std::u16string name, std::u16string caption);
-    const std::vector<host::ComPtr<Menu>>& Items() const { return items_; }
-    Menu* Find(std::u16string_view name);
-    // The form went away.
-    void Orphan();
-    std::function<void()> Click;
-
-  private:
-    Form* parent_;
-    std::u16string name_, caption_;
-    bool checked_ = false, enabled_ = true, visible_ = true;
-    std::vector<host::ComPtr<Menu>> items_;
-};
-
-// A popup menu to show: the menu, the flags and position the caller gave
-// (absent ones stay absent) and the item to show in bold.
-struct PopupMenuRequest {
-    const Menu& menu;
-    uint32_t flags = 0;
-    std::optional<int32_t> x, y;
-    const Menu* defaultItem = nullptr;
-};
-
-// Chooses the item of a popup menu (null: the menu is closed without a
-// choice). Tests install one; a display backend installs its own; headless
-// programs close every popup menu without a choice.
-using PopupMenuChooser = std::function<Menu*(const PopupMenuRequest& request)>;
-PopupMenuChooser SetPopupMenuChooser(PopupMenuChooser chooser);
 
 struct FormEvents {
     std::function<void()> Load;
@@ -144,8 +95,7 @@ class Form {
     // Error 360 "Object already loaded" when that name and index exist,
     // error 5 when a single control and an array would share the name.
     template <class T>
-    platform::Result<T*> Add(std::u16string name, int16_t index = -1,
-                             Control* container = nullptr) {
+    host::Result<T*> Add(std::u16string name, int16_t index = -1, Control* container = nullptr) {
         auto check = CheckNewName(name, index, container);
         if (!check) return check.error();
         auto control = std::make_unique<T>(*this, std::move(name), index);
@@ -156,7 +106,7 @@ class Form {
     // Removes a control of an array (error 5 for a single control or one in
     // use as a container; error 340 "Control array element 'n' doesn't exist"
     // when there is none).
-    platform::Status Remove(std::u16string_view name, int16_t index);
+    host::Status Remove(std::u16string_view name, int16_t index);
     // The controls in the order they were added.
     std::vector<Control*> Controls() const;
     // A single control, or one element of an array; null when absent.
@@ -185,7 +135,7 @@ class Form {
     Control* ActiveControl() const { return active_; }
     // Moves the focus (raising LostFocus and GotFocus); error 5 when the
     // control cannot take it.
-    platform::Status SetFocusTo(Control* control);
+    host::Status SetFocusTo(Control* control);
     // The next (or previous) control that takes the focus by Tab.
     Control* NextInTabOrder(Control* from, bool backwards) const;
 
@@ -227,16 +177,17 @@ class Form {
     platform::Status SaveAsPng(const std::string& path);
     // Marks the picture as out of date (controls call it when they change).
     void Invalidate() { dirty_ = true; }
-    // Starts, restarts or stops the window timer of a timer control to match
-    // its Interval and Enabled (nothing while the form has no window).
-    void ArmTimer(Timer& timer);
+    // Starts or restarts the control's window timer with this interval in
+    // milliseconds, or stops it for 0; each elapse calls the control's
+    // OnWindowTimer while the thread pumps messages. Nothing while the form
+    // has no window (WindowCreated tells the control when it has one).
+    void SetControlTimer(Control& control, uint32_t intervalMs);
 
     FormEvents events;
 
   private:
     friend class Control;
-    platform::Status CheckNewName(std::u16string_view name, int16_t index,
-                                  Control* container) const;
+    host::Status CheckNewName(std::u16string_view name, int16_t index, Control* container) const;
     void Adopt(std::unique_ptr<Control> control, Control* container);
     void MoveTabIndex(Control* control, int16_t index);
     void PaintOutsideRegion();

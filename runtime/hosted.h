@@ -76,7 +76,7 @@ class HostedControl : public Control {
     void OnAccessKey(char16_t key) override;
     void VisibilityChanged() override;
     // The form's ambient properties changed (user mode, colours, font).
-    void AmbientChanged(host::DISPID id);
+    void AmbientChanged(host::DISPID id) override;
 
   private:
     class Site;

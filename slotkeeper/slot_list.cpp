@@ -20,8 +20,6 @@ using host::Variant;
 
 static_assert(std::endian::native == std::endian::little, "the file form is little-endian");
 
-constexpr int32_t kErrBadRecordNumber = 63;
-constexpr int32_t kErrInvalidFileFormat = 321;
 // Positions are 32-bit: a file ends at most one byte before the largest.
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 constexpr int64_t kMaxFileLength = kMaxPosition - 1;
@@ -121,7 +119,7 @@ Result<std::optional<Variant>> ReadValue(BinaryFile& file, int32_t varType) {
             std::optional<int16_t> length = ReadRaw<int16_t>(file);
             if (!length) return {Variant()};
             // No writer makes a negative length: the file is damaged here.
-            if (*length < 0) return RuntimeError(kErrInvalidFileFormat, u"Invalid file format");
+            if (*length < 0) return RuntimeError(host::kErrInvalidFileFormat);
             std::string bytes(static_cast<size_t>(*length), '\0');
             if (!file.ReadExact(std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())))
                 return {Variant()};
@@ -253,7 +251,7 @@ Result<int32_t> SlotList::PutVars(const std::u16string& fileName, bool append) {
 
 Result<int32_t> SlotList::GetVars(const std::u16string& fileName, double varCount,
                                   int32_t startPos) {
-    if (startPos < 1) return RuntimeError(kErrBadRecordNumber);
+    if (startPos < 1) return RuntimeError(host::kErrBadRecordNumber);
     const double wanted = host::RoundHalfEven(varCount);
     if (autoDetectVars_) {
         if (!(wanted >= -1)) return RuntimeError(host::kErrInvalidCall);

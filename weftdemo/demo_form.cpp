@@ -163,7 +163,7 @@ platform::Status DemoForm::ConnectThread1() {
 template <class T>
 T& DemoForm::Place(std::u16string name, int index, int32_t left, int32_t top, int32_t width,
                    int32_t height, runtime::Control* container) {
-    platform::Result<T*> control = form_.Add<T>(std::move(name), int16_t(index), container);
+    host::Result<T*> control = form_.Add<T>(std::move(name), int16_t(index), container);
     assert(control && "the form's control names are fixed and unique");
     (*control)->Move(left, top, width, height);
     return **control;

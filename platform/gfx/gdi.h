@@ -141,6 +141,10 @@ HGDIOBJ GetStockObject(int which);
 bool DeleteObject(HGDIOBJ object);
 // OBJ_PEN, OBJ_BRUSH, ...; 0 for an unknown handle.
 int GetObjectType(HGDIOBJ object);
+// How many drawing objects and device contexts the process holds (stock
+// objects not counted), as the system counts a process's objects: a paint
+// that releases all it made leaves the count where it found it.
+int GetGdiObjectCount();
 
 // ---- Bitmaps -----------------------------------------------------------------
 

@@ -253,6 +253,14 @@ int GetObjectType(HGDIOBJ object) {
     return 0;
 }
 
+int GetGdiObjectCount() {
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    int count = static_cast<int>(t.dcs.size());
+    for (const auto& [object, state] : t.objects) count += state.second ? 0 : 1;
+    return count;
+}
+
 // ---- Bitmaps ----
 
 HBITMAP CreateBitmap32(int width, int height) {

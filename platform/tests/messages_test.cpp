@@ -280,8 +280,8 @@ TEST_F(WindowTest, StateChangesSendTheirMessages) {
     EXPECT_EQ(r.bottom, 220);
     ASSERT_TRUE(GetClientRect(h, &r));
     EXPECT_EQ(r.right, 300);
-    EXPECT_EQ(seen_.messages,
-              (std::vector<uint32_t>{WM_SHOWWINDOW, WM_ENABLE, WM_ENABLE, WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(seen_.messages, (std::vector<uint32_t>{WM_SHOWWINDOW, WM_ENABLE, WM_ENABLE,
+                                                     WM_GETMINMAXINFO, WM_MOVE, WM_SIZE}));
     HWND other = Make();
     seen_.messages.clear();
     EXPECT_EQ(SetFocus(h), nullptr);
@@ -293,6 +293,43 @@ TEST_F(WindowTest, StateChangesSendTheirMessages) {
     EXPECT_EQ(GetForegroundWindow(), h);
     DestroyWindow(other);
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// Answers the size-limit query with a minimum of 200 x 100 and a maximum of
+// 400 pixels wide, leaving the system's maximum height.
+LRESULT LimitingProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETMINMAXINFO) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        EXPECT_EQ(info->ptMinTrackSize, (POINT{0, 0}));
+        EXPECT_EQ(info->ptMaxTrackSize, (POINT{kMaxTrackPixels, kMaxTrackPixels}));
+        info->ptMinTrackSize = POINT{200, 100};
+        info->ptMaxTrackSize.x = 400;
+        return 0;
+    }
+    return RecordingProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(WindowTest, TopLevelWindowsKeepTheSizeTheirProcedureAllows) {
+    HWND top = Make();
+    HWND child = Make("recorder", top);
+    SetWindowLongPtr(top, GWLP_WNDPROC, reinterpret_cast<intptr_t>(&LimitingProc));
+    SetWindowLongPtr(child, GWLP_WNDPROC, reinterpret_cast<intptr_t>(&LimitingProc));
+    struct Case {
+        int32_t width, height, wantWidth, wantHeight;
+    };
+    for (Case c : {Case{50, 50, 200, 100}, Case{300, 5000, 300, 5000}, Case{900, 150, 400, 150}}) {
+        ASSERT_TRUE(MoveWindow(top, 0, 0, c.width, c.height, true));
+        RECT r;
+        ASSERT_TRUE(GetClientRect(top, &r));
+        EXPECT_EQ(r.right, c.wantWidth) << c.width;
+        EXPECT_EQ(r.bottom, c.wantHeight) << c.height;
+    }
+    seen_.messages.clear();
+    ASSERT_TRUE(MoveWindow(child, 0, 0, 10, 10, true));  // children are not asked
+    RECT r;
+    ASSERT_TRUE(GetClientRect(child, &r));
+    EXPECT_EQ(r.right, 10);
+    EXPECT_EQ(seen_.messages, (std::vector<uint32_t>{WM_SIZE}));
 }
 
 TEST_F(WindowTest, DestroyReachesParentThenChildrenAndDropsQueuedMessages) {

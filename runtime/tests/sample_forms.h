@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/text.h"
 #include "runtime/controls.h"
 #include "runtime/form.h"
 
@@ -12,8 +13,8 @@ namespace runtimetest {
 using namespace runtime;
 
 template <class T>
-T& Must(platform::Result<T*> made) {
-    EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
+T& Must(host::Result<T*> made) {
+    EXPECT_TRUE(made.ok()) << (made.ok() ? "" : platform::Utf16ToUtf8(made.error().description));
     return *made.value();
 }
 
