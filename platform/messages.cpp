@@ -187,8 +187,8 @@ void Complete(SentMessage& sent, LRESULT result) {
     if (sent.replyTo) sent.replyTo->Wake();
 }
 
-// Owns the thread's queue; when the thread ends the queue leaves the table
-// and the threads waiting on messages sent to it get 0.
+// Owns the thread's queue; when the thread ends the queue leaves the table,
+// the threads waiting on messages sent to it get 0 and its windows are gone.
 struct QueueHolder {
     std::shared_ptr<MessageQueue> queue;
     ~QueueHolder() { Release(); }
@@ -208,6 +208,7 @@ struct QueueHolder {
             queue->sentCount.store(0);
         }
         for (auto& sent : pending) Complete(*sent, 0);
+        ForgetThreadWindows(queue->owner);
         queue.reset();
     }
 };

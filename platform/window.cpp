@@ -346,6 +346,31 @@ bool DestroyWindow(HWND window) {
     return true;
 }
 
+namespace detail {
+
+void ForgetThreadWindows(uint32_t threadId) {
+    std::vector<std::shared_ptr<Window>> gone;  // freed after the lock is released
+    NoSuspendScope scope;
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_windows.begin(); it != g_windows.end();) {
+        if (it->second->owner != threadId) {
+            ++it;
+            continue;
+        }
+        const HWND handle = it->first;
+        gone.push_back(std::move(it->second));
+        it = g_windows.erase(it);
+        gone.back()->windowClass->windows--;
+        if (g_focus == handle) g_focus = nullptr;
+        if (g_foreground == handle) g_foreground = nullptr;
+    }
+    for (const auto& window : gone)
+        if (Window* parent = Find(window->parent))
+            std::erase_if(parent->children, [&](HWND child) { return Find(child) == nullptr; });
+}
+
+}  // namespace detail
+
 bool IsWindow(HWND window) {
     NoSuspendScope scope;
     std::lock_guard lock(g_mutex);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert.h"
+#include "exit_guard.h"
 #include "object_ref.h"
 #include "platform/addr_of.h"
 #include "platform/messages.h"
@@ -25,16 +26,12 @@ class HostFunctionFault : public std::runtime_error {
 };
 
 // Owns the callable; it is dropped with the interpreter lock taken, on
-// whatever thread releases the last copy.
+// whatever thread releases the last copy, or left alone once the
+// interpreter is ending.
 struct HeldCallable {
     explicit HeldCallable(py::object c) : callable(std::move(c)) {}
     ~HeldCallable() {
-        if (!Py_IsInitialized()) {
-            callable.release();
-            return;
-        }
-        py::gil_scoped_acquire gil;
-        callable = py::object();
+        if (!RunInPython([&] { callable = py::object(); })) callable.release();
     }
     py::object callable;
 };
@@ -42,13 +39,12 @@ struct HeldCallable {
 int32_t CallHeld(const HeldCallable& held, int32_t argument) {
     // No suspension or termination while the interpreter lock may be held.
     platform::NoSuspendScope noSuspend;
-    if (!Py_IsInitialized() || _Py_IsFinalizing())
-        throw HostFunctionFault("the Python interpreter has ended");
     std::optional<std::string> failure;
     int32_t value = 0;
     {
         CallbackScope callback;
-        py::gil_scoped_acquire gil;
+        PythonScope python;
+        if (python.Refused()) throw HostFunctionFault("the Python interpreter is ending");
         try {
             host::Variant v = ToVariant(held.callable(argument), host::VT_I4);
             value = v.IsEmpty() ? 0 : v.I4();

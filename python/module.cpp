@@ -20,6 +20,7 @@
 
 #include "client_source.h"
 #include "convert.h"
+#include "exit_guard.h"
 #include "host/classes.h"
 #include "host_calls.h"
 #include "object_ref.h"
@@ -49,7 +50,8 @@ py::dict DescribeParam(const ParamInfo& p) {
 // The type information of the object's interface as plain Python data, or
 // None for an object that has none.
 py::object DescribeInterface(const ObjectRef& ref) {
-    const InterfaceInfo* info = WithoutLock([&] { return ref.Object()->GetTypeInfo(); });
+    IDispatch* object = ref.Object().get();
+    const InterfaceInfo* info = WithoutLock([&] { return object->GetTypeInfo(); });
     if (!info) return py::none();
     py::list members;
     for (const MemberInfo& m : info->members) {
@@ -85,6 +87,9 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
                    const py::sequence& types, const std::vector<DISPID>& namedIds,
                    std::vector<Variant>& byRef) {
     ReleaseDeferred();
+    // The object is taken with the interpreter lock held: an apartment-model
+    // object refuses a thread other than its own here.
+    IDispatch* object = ref.Object().get();
     const size_t count = py::len(args), typed = std::min(count, py::len(types));
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
     std::vector<VarType> declared(count, VT_VARIANT);
@@ -108,7 +113,7 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
         }
     }
     Result<Variant> result = WithoutLock(
-        [&] { return host::InvokeNamed(ref.Object().get(), id, flags, values, namedIds); });
+        [&] { return host::InvokeNamed(object, id, flags, values, namedIds); });
     if (!result) ThrowAutomationError(result.error());
     return std::move(*result);
 }
@@ -135,10 +140,10 @@ std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::stri
     std::vector<std::u16string> wide;
     for (const std::string& n : names) wide.push_back(platform::Utf8ToUtf16(n));
     std::vector<DISPID> ids(wide.size(), DISPID_UNKNOWN);
+    IDispatch* object = ref.Object().get();
     HRESULT hr = WithoutLock([&] {
-        return ref.Object()->GetIDsOfNames(IID_NULL, wide.data(),
-                                           static_cast<uint32_t>(wide.size()), LOCALE_USER_DEFAULT,
-                                           ids.data());
+        return object->GetIDsOfNames(IID_NULL, wide.data(), static_cast<uint32_t>(wide.size()),
+                                     LOCALE_USER_DEFAULT, ids.data());
     });
     if (Failed(hr)) ThrowAutomationError(ErrorFromHresult(hr));
     return ids;
@@ -150,11 +155,6 @@ std::unique_ptr<ObjectRef> Create(const std::string& name) {
     Result<ComPtr<IDispatch>> created = WithoutLock([&] { return CreateObject(wide); });
     if (!created) ThrowAutomationError(created.error());
     return std::make_unique<ObjectRef>(std::move(*created));
-}
-
-uintptr_t Identity(const ObjectRef& ref) {
-    if (ref.Released()) return 0;
-    return reinterpret_cast<uintptr_t>(ref.Object().As<IUnknown>().get());
 }
 
 }  // namespace
@@ -178,9 +178,8 @@ PYBIND11_MODULE(automation, m) {
         .def("call", &CallMember)
         .def("ids_of_names", &IdsOfNames)
         .def("type_info", &DescribeInterface)
-        .def("identity", &Identity)
-        .def("clone",
-             [](const ObjectRef& ref) { return std::make_unique<ObjectRef>(ref.Object()); })
+        .def("identity", &ObjectRef::Identity)
+        .def("clone", &ObjectRef::Clone)
         .def("connect_owned",
              [](ObjectRef& ref, py::handle handler) {
                  ref.SetEvents(EventConnection::Connect(ref.Object(), handler));
@@ -204,8 +203,13 @@ PYBIND11_MODULE(automation, m) {
           "Dispatches the calling thread's messages as they come for up to timeout_ms "
           "milliseconds, or until until() is true; returns whether until() held.");
 
-    // Components stop calling into Python before the interpreter ends.
-    py::module_::import("atexit").attr("register")(py::cpp_function(&ReleaseEverything));
+    // Components stop calling into Python before the interpreter ends: the
+    // objects still alive are released, then the component threads still
+    // inside Python are stopped.
+    py::module_::import("atexit").attr("register")(py::cpp_function([] {
+        ReleaseEverything();
+        StopThreadsInPython();
+    }));
 
     // Compiled under a name of its own, so that tracebacks point into it.
     py::object builtins = py::module_::import("builtins");

@@ -1,14 +1,18 @@
 #include "object_ref.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 
 #include "convert.h"
+#include "exit_guard.h"
 #include "host/interface_builder.h"
 #include "platform/no_suspend.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace automation {
@@ -55,6 +59,34 @@ void WriteBack(py::handle returned, const std::vector<Variant*>& byRef) {
 }
 
 thread_local int t_callbackDepth = 0;
+
+constexpr HRESULT RPC_E_WRONG_THREAD = MakeHresult(0x8001010E);
+
+// Whether the class of `object` lets any thread call it, by the threading
+// model of its registration; an object that does not name its class does
+// not. Looked up once per class.
+bool CallableFromAnyThread(const ComPtr<IDispatch>& object) {
+    ComPtr<IProvideClassInfo> classInfo = object.As<IProvideClassInfo>();
+    const CoClassInfo* cls = classInfo ? classInfo->GetClassInfo() : nullptr;
+    if (!cls) return false;
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;  // guarded by mutex
+    const std::string clsid = GuidToString(cls->clsid);
+    std::lock_guard lock(mutex);
+    auto found = known.find(clsid);
+    if (found != known.end()) return found->second;
+    platform::Result<std::string> model = platform::Registry::QueryValue(
+        platform::Hive::ClassesRoot, "CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel");
+    bool any = false;
+    if (model) {
+        std::string lower = *model;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        any = lower == "both" || lower == "free" || lower == "neutral";
+    }
+    known.emplace(clsid, any);
+    return any;
+}
 
 // A std::function over a move-only callable (std::function copies what it
 // holds; a release owns references).
@@ -155,12 +187,8 @@ void ReleaseDeferred() {
 }
 
 EventSink::~EventSink() {
-    if (!Py_IsInitialized()) {
-        handlerRef_.release();  // the interpreter is gone; nothing to drop
-        return;
-    }
-    py::gil_scoped_acquire gil;
-    handlerRef_ = py::object();
+    // Once the interpreter is ending there is nothing to drop.
+    if (!RunInPython([&] { handlerRef_ = py::object(); })) handlerRef_.release();
 }
 
 HRESULT EventSink::GetIDsOfNames(const GUID&, const std::u16string* names, uint32_t count, uint32_t,
@@ -176,7 +204,6 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
                           EXCEPINFO* exception, uint32_t*) {
     const MemberInfo* event = events_.Find(id, DISPATCH_METHOD);
     if (!event) return DISP_E_MEMBERNOTFOUND;
-    if (!Py_IsInitialized() || _Py_IsFinalizing()) return S_OK;
     const uint32_t count = params ? params->cArgs : 0;
 
     const std::string name = "On" + platform::Utf16ToUtf8(event->name);
@@ -186,7 +213,8 @@ HRESULT EventSink::Invoke(DISPID id, const GUID&, uint32_t, uint16_t, DISPPARAMS
         // it may hold the interpreter lock.
         platform::NoSuspendScope noSuspend;
         CallbackScope callback;
-        py::gil_scoped_acquire gil;
+        PythonScope python;
+        if (python.Refused()) return S_OK;  // the interpreter is ending
         try {
             py::object handler = handlerRef_ ? handlerRef_() : py::none();
             if (handler.is_none()) return S_OK;
@@ -254,6 +282,18 @@ std::function<void()> EventConnection::TakeRelease() {
     });
 }
 
+ObjectRef::ObjectRef(ComPtr<IDispatch> object)
+    : ObjectRef(object, platform::GetCurrentThreadId(), CallableFromAnyThread(object)) {}
+
+ObjectRef::ObjectRef(ComPtr<IDispatch> object, uint32_t owner, bool anyThread)
+    : object_(std::move(object)), owner_(owner), anyThread_(anyThread) {
+    Track(this);
+}
+
+std::unique_ptr<ObjectRef> ObjectRef::Clone() const {
+    return std::unique_ptr<ObjectRef>(new ObjectRef(Object(), owner_, anyThread_));
+}
+
 ObjectRef::~ObjectRef() {
     Untrack(this);
     ReleaseOn(owner_, TakeRelease());
@@ -261,7 +301,19 @@ ObjectRef::~ObjectRef() {
 
 const ComPtr<IDispatch>& ObjectRef::Object() const {
     if (!object_) ThrowAutomationError(RuntimeError(kErrObjectNotSet));
+    if (!anyThread_ && platform::GetCurrentThreadId() != owner_) {
+        ThrowAutomationError(AutomationError{
+            RPC_E_WRONG_THREAD,
+            ErrorNumberOf(RPC_E_WRONG_THREAD),
+            u"The application called an interface that was marshalled for a different thread",
+            {}});
+    }
     return object_;
+}
+
+uintptr_t ObjectRef::Identity() const {
+    if (!object_) return 0;
+    return reinterpret_cast<uintptr_t>(object_.As<IUnknown>().get());
 }
 
 std::function<void()> ObjectRef::TakeRelease() {

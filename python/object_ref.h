@@ -17,7 +17,8 @@
 //
 // When the interpreter exits, ReleaseEverything releases every object and
 // connection still alive, before Python takes its threads' states apart, so
-// that no component thread calls into an interpreter that is ending.
+// that no component thread calls into an interpreter that is ending; the
+// threads still inside Python after that are stopped (exit_guard.h).
 #pragma once
 
 #include <functional>
@@ -104,19 +105,27 @@ class EventConnection {
 // What automation.Dispatch wraps: one reference to an object, and for an
 // object made by DispatchWithEvents the connection of its handler (closed
 // when the reference goes).
+//
+// An object belongs to the thread that wrapped it unless its class is
+// registered with a threading model that lets any thread call it ("Both",
+// "Free", "Neutral"): as the original client does for an apartment-model
+// object, a call from another thread fails with RPC_E_WRONG_THREAD instead
+// of reaching an object that does not expect it.
 class ObjectRef {
   public:
-    explicit ObjectRef(host::ComPtr<host::IDispatch> object)
-        : object_(std::move(object)), owner_(platform::GetCurrentThreadId()) {
-        Track(this);
-    }
+    explicit ObjectRef(host::ComPtr<host::IDispatch> object);
     ObjectRef(const ObjectRef&) = delete;
     ObjectRef& operator=(const ObjectRef&) = delete;
     ~ObjectRef();
 
-    // The object; raises AutomationError 91 once it has been released at
-    // the interpreter's exit.
+    // Another reference to the object, belonging where this one does.
+    std::unique_ptr<ObjectRef> Clone() const;
+    // The object, for a call; needs the interpreter lock. Raises
+    // AutomationError 91 once it has been released at the interpreter's
+    // exit, and RPC_E_WRONG_THREAD on a thread other than its own.
     const host::ComPtr<host::IDispatch>& Object() const;
+    // The object's identity (its IUnknown), from any thread; 0 once released.
+    uintptr_t Identity() const;
     bool Released() const { return !object_; }
     // Gives up the object and its connection without a call: the returned
     // function releases them.
@@ -124,9 +133,12 @@ class ObjectRef {
     void SetEvents(std::unique_ptr<EventConnection> events) { events_ = std::move(events); }
 
   private:
+    ObjectRef(host::ComPtr<host::IDispatch> object, uint32_t owner, bool anyThread);
+
     host::ComPtr<host::IDispatch> object_;
     std::unique_ptr<EventConnection> events_;
     const uint32_t owner_;  // the thread that made the reference
+    const bool anyThread_;  // any thread may call the object
 };
 
 // Releases every live object and connection and every deferred release.

@@ -27,8 +27,11 @@ namespace {
 constexpr uint32_t kTeardownWaitMs = 7500;
 constexpr uint32_t kTeardownExitCode = 15;
 // How long terminated threads get to be gone before their entries and locks
-// are given up instead of freed.
-constexpr uint32_t kTerminateGraceMs = 5000;
+// are given up instead of freed. A termination lands at once unless the
+// thread is in code that may not be interrupted (a host function holding
+// the Python interpreter's lock): such a thread ends only when it leaves
+// that code, perhaps never, and the release must not wait for it.
+constexpr uint32_t kTerminateGraceMs = 250;
 
 constexpr int kPriorityOfLevel[] = {THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL,
                                     THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
@@ -85,18 +88,18 @@ class ProtectionScope {
 // Raises an event on the worker's sink with the entry's argument block,
 // the way the host's own calls arrive: Invoke with the arguments last
 // first, the user's default locale and no result. A fault inside the
-// handler abandons the delivery.
-void RaiseEvent(ThreadEntry& entry, DISPID id) {
+// handler abandons the delivery: false then.
+bool RaiseEvent(ThreadEntry& entry, DISPID id) {
     if (id == kThreadFunc)
         entry.args[0] = Variant::ByRef(&entry.result);
     else
         entry.args[0] = Variant(entry.result);
     host::DISPPARAMS params{entry.args, nullptr, 2, 0};
     IDispatch* sink = entry.sink.get();
-    RunTrapped([&] {
-        sink->Invoke(id, host::IID_NULL, host::LOCALE_USER_DEFAULT, host::DISPATCH_METHOD, &params,
-                     nullptr, nullptr, nullptr);
-    });
+    return RunTrapped([&] {
+               sink->Invoke(id, host::IID_NULL, host::LOCALE_USER_DEFAULT, host::DISPATCH_METHOD,
+                            &params, nullptr, nullptr, nullptr);
+           }) == Fault::None;
 }
 
 }  // namespace
@@ -143,7 +146,9 @@ uint32_t WorkerMain(void* argument) {
             continue;
         }
         ProtectionScope scope(protection, e.bProtected != 0);
-        RaiseEvent(e, kThreadFunc);
+        // An abandoned delivery decides nothing: whatever the result holds
+        // then, the worker goes on with its next iteration.
+        if (!RaiseEvent(e, kThreadFunc)) continue;
         if (e.result == e.nRetCode) break;
     }
     // The end sequence.

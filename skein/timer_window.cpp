@@ -78,6 +78,13 @@ HWND MakeWindow() {
 #endif
 }
 
+// Under g_mutex: the window, made on the calling thread when there is none
+// or the thread that made it has ended (its window is gone with it).
+HWND EnsureWindow() {
+    if (g_window == nullptr || !IsWindow(g_window)) g_window = MakeWindow();
+    return g_window;
+}
+
 HWND Window() {
     std::lock_guard lock(g_mutex);
     return g_window;
@@ -93,8 +100,7 @@ void ClearPair(int block, int id) {
 int Attach() {
     std::lock_guard lock(g_mutex);
     ++g_objects;
-    if (g_window == nullptr || !IsWindow(g_window)) g_window = MakeWindow();
-    if (g_window == nullptr) return -1;
+    if (EnsureWindow() == nullptr) return -1;
     for (int block = 0; block < kBlocks; ++block) {
         if (g_blockUsed[block]) continue;
         g_blockUsed[block] = true;
@@ -121,7 +127,9 @@ void Detach(int block) {
 }
 
 bool Available(int block) {
-    return block >= 0 && Window() != nullptr;
+    if (block < 0) return false;
+    std::lock_guard lock(g_mutex);
+    return EnsureWindow() != nullptr;
 }
 
 void StartAutoCalls(int block, int id, uint32_t workerThreadId, int32_t autoFunction,

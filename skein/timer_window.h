@@ -6,10 +6,11 @@
 // thread that made it, so ticks come only while that thread pumps messages.
 //
 // Several Thread objects share the window: it is made when the first object
-// of the process is built (or again after every object had gone), and
-// destroyed with the last. Each object has its own block of 25 pairs and
-// timer identifiers; the first block uses the identifiers 1 to 24 and each
-// further block the next 32, so objects never disturb each other's timers.
+// of the process is built (or again after every object had gone, or when
+// the thread that made it has ended), and destroyed with the last. At most
+// 64 objects at a time have automatic calls (one block each). Each object has its own block of 25
+// pairs and timer identifiers; the first block uses the identifiers 1 to 24 and each further block
+// the next 32, so objects never disturb each other's timers.
 //
 // Threads: every function may be called from any thread. g_mutex guards the
 // window handle, the object count and the blocks in use; the pairs are
@@ -29,7 +30,9 @@ int Attach();
 // freed; the last object destroys the window.
 void Detach(int block);
 
-// True while the window exists and `block` is a block.
+// True while the window exists and `block` is a block. A window whose
+// thread has ended is made again, on the calling thread; false when that
+// fails. Called by the methods, on the host's thread.
 bool Available(int block);
 // Sets pair `id` of the block and starts its timer with `intervalMs`.
 void StartAutoCalls(int block, int id, uint32_t workerThreadId, int32_t autoFunction,

@@ -294,7 +294,9 @@ Result<int32_t> SlotList::GetVars(const std::u16string& fileName, double varCoun
             if (*value) values[i] = std::move(**value);
         }
     }
-    const int32_t result = static_cast<int32_t>(std::min(file.Position(), file.Length() + 1));
+    // The position after the last byte read: a start beyond the end reads
+    // nothing and stays where it was.
+    const int32_t result = static_cast<int32_t>(file.Position());
 
     if (autoDetectVars_) {
         if (types.empty()) {

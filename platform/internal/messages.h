@@ -26,6 +26,10 @@ bool KillQueueTimer(MessageQueue& queue, HWND window, uintptr_t id);
 // the queue's owner thread.
 void ForgetWindow(MessageQueue& queue, HWND window);
 
+// From the window table: forgets the windows of a thread that has ended,
+// without a message (no thread is left to run their procedures): their
+// handles are no longer valid.
+void ForgetThreadWindows(uint32_t threadId);
 // From the window table: the window's procedure (null when it is gone), and
 // whether `window` is `ancestor` or lies below it.
 WNDPROC WindowProcedure(HWND window);

@@ -386,7 +386,9 @@ TEST_F(WindowTest, SendFromAnotherThreadRunsWhenTheOwnerPumps) {
     EXPECT_EQ(answer.load(), 10);
 }
 
-TEST(WindowOwner, SendToAWindowWhoseThreadEndsAnswersZero) {
+// A window goes with the thread that made it: a message sent meanwhile is
+// answered 0, and afterwards its handle is no longer valid.
+TEST(WindowOwner, AWindowWhoseThreadEndsIsGone) {
     WNDCLASSA a;
     a.lpfnWndProc = RecordingProcA;
     a.hInstance = Instance(3);
@@ -404,8 +406,22 @@ TEST(WindowOwner, SendToAWindowWhoseThreadEndsAnswersZero) {
     release.count_down();
     owner.join();
     sender.join();
-    EXPECT_FALSE(DestroyWindow(window)) << "only the owner thread may destroy a window";
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u);
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(SetTimer(window, 1, 100, nullptr), 0u);
+    EXPECT_TRUE(UnregisterClassA("leaving", Instance(3))) << "the class has no window left";
+}
+
+TEST_F(WindowTest, OnlyTheOwnerThreadMayDestroyAWindow) {
+    HWND h = Make();
+    std::thread other([&] {
+        EXPECT_FALSE(DestroyWindow(h));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    });
+    other.join();
+    EXPECT_TRUE(DestroyWindow(h));
 }
 
 // Timers run on this clock in the tests below.

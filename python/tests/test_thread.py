@@ -265,3 +265,44 @@ def test_the_interpreter_exits_while_workers_call_into_it(skein_registered, plat
     assert done.returncode == 0, done.stderr
     assert done.stdout == "leaving\n"
     assert done.stderr == ""
+
+
+STUCK_SCRIPT = textwrap.dedent("""
+    import sys, threading, time, automation
+    entered = threading.Event()
+
+    def stuck(thread_id):                 # a host function that never returns
+        entered.set()
+        while True:
+            if sys.argv[1] == "sleeping":
+                time.sleep(0.05)          # gives the interpreter lock up and takes it back
+
+    class Events:
+        pass
+
+    control = automation.DispatchWithEvents("Skein.Thread", Events)
+    control.CreateThread(nRetCode=99, FuncAdd=automation.AddrOf(stuck))
+    assert entered.wait(10)
+    started = time.monotonic()
+    del control                           # gives the worker up after the teardown time
+    print("released after %.1f s" % (time.monotonic() - started), flush=True)
+""")
+
+
+@pytest.mark.parametrize("loop", ["spinning", "sleeping"])
+def test_the_interpreter_exits_after_giving_up_a_worker_stuck_in_python(platform_root, loop):
+    # A worker inside Python is never terminated; the release returns after
+    # the teardown time and the worker must not touch the interpreter while
+    # it ends. Three processes at once, since the fault showed only in some
+    # runs.
+    register("bin/unicode/skein3.ocx")
+    env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+    runs = [subprocess.Popen([sys.executable, "-c", STUCK_SCRIPT, loop], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(3)]
+    for run in runs:
+        out, err = run.communicate(timeout=60)
+        assert run.returncode == 0, err
+        assert err == ""
+        seconds = float(out.split()[2])
+        assert TEARDOWN_LIMIT <= seconds < TEARDOWN_LIMIT + 1.5, out

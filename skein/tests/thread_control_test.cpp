@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/classes.h"
@@ -181,11 +182,14 @@ struct Control {
     Recorder recorder;
     uint32_t cookie = 0;
 
-    void Connect() {
+    // Connects a recording sink: an EventSink, or a sink derived from it
+    // and made from the event interface and `extra`.
+    template <class Sink = EventSink, class... Extra>
+    void Connect(Extra... extra) {
         auto classInfo = object.As<IProvideClassInfo>();
         ASSERT_TRUE(classInfo);
         const InterfaceInfo& events = *classInfo->GetClassInfo()->defaultSource;
-        sink = MakeObject<EventSink>(events);
+        sink = MakeObject<Sink>(events, extra...);
         sink->On(u"ThreadFunc",
                  [this](std::span<Variant> args) { recorder.OnThreadFunc(args[0].I4(), args[1]); });
         sink->On(u"ThreadDone", [this](std::span<Variant> args) {
@@ -599,6 +603,34 @@ TEST_P(SkeinTest, SeveralObjectsKeepTheirOwnAutomaticCalls) {
     EXPECT_EQ(third.calls.load(), 2) << "a timer window again after every object had gone";
 }
 
+TEST_P(SkeinTest, AutomaticCallsGoOnAfterTheThreadThatMadeTheTimerWindowEnded) {
+    control_.object.Reset();  // no object left: the next one makes the window
+    Control helperMade;
+    std::thread helper([&] { NewControl(helperMade); });  // makes the window, then ends
+    helper.join();
+    ASSERT_TRUE(helperMade.object);
+    helperMade.Connect();
+    Control mainMade;
+    NewControl(mainMade);
+    mainMade.Connect();
+
+    Counted first, second;
+    auto automatic = [](int32_t function) {
+        return std::vector<Variant>{Variant(true),    Variant(int16_t{2}), Variant(-1),
+                                    Variant(0),       Variant(false),      Variant(100),
+                                    Variant(function)};
+    };
+    ASSERT_EQ(mainMade.Create(automatic(first.handle)), 24);
+    ASSERT_EQ(helperMade.Create(automatic(second.handle)), 24);
+    for (int tick = 2; tick <= 3; ++tick) {
+        Advance(100);
+        mainMade.Sync(24);
+        helperMade.Sync(24);
+        EXPECT_EQ(first.calls.load(), tick) << "the timers live on a window of this thread";
+        EXPECT_EQ(second.calls.load(), tick);
+    }
+}
+
 // Calls a method as a host's raw Invoke does, to see its status.
 HRESULT RawCall(IDispatch* object, std::u16string name, std::vector<Variant> args,
                 Variant* result) {
@@ -803,6 +835,80 @@ INSTANTIATE_TEST_SUITE_P(
                       kFault + 6},
             FaultCase{"RecursiveAutoThrow", Scenario::RecursiveAutomaticFunction, ThrowHandle,
                       kFault + 7})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+// ---- faulting event handlers --------------------------------------------------
+
+// Handlers that fault for real: a C++ exception, and a write to address 0.
+void HandlerThrows() {
+    throw std::runtime_error("handler failed");
+}
+void HandlerWritesToAddressZero() {
+    asm volatile("movl $1, 0" ::: "memory");
+}
+
+// A sink whose ThreadFunc handler faults at its first delivery, before the
+// recording sink makes anything: a frame left by a hardware fault keeps
+// what it had allocated.
+class FaultingSink : public EventSink {
+  public:
+    FaultingSink(const InterfaceInfo& events, void (*fault)()) : EventSink(events), fault_(fault) {}
+
+    HRESULT Invoke(DISPID id, const GUID& iid, uint32_t locale, uint16_t flags, DISPPARAMS* params,
+                   Variant* result, EXCEPINFO* exception, uint32_t* argError) override {
+        if (id == kThreadFunc && deliveries.fetch_add(1) == 0) fault_();
+        return EventSink::Invoke(id, iid, locale, flags, params, result, exception, argError);
+    }
+
+    std::atomic<int> deliveries{0};  // of ThreadFunc
+
+  private:
+    void (*const fault_)();
+};
+
+struct HandlerFault {
+    const char* name;
+    void (*fault)();
+};
+
+class HandlerFaultTest
+    : public SkeinFixture,
+      public ::testing::WithParamInterface<std::tuple<const char*, HandlerFault>> {
+  protected:
+    const char* Build() const override { return std::get<0>(GetParam()); }
+};
+
+// A fault while ThreadFunc is delivered abandons that delivery only: the
+// result still holds 0, which equals the default nRetCode, yet the worker
+// neither ends nor reports ThreadDone, and the next LoopThread raises
+// ThreadFunc again.
+TEST_P(HandlerFaultTest, AbandonsTheDeliveryAndTheWorkerGoesOn) {
+    Control faulty;
+    NewControl(faulty);
+    faulty.Connect<FaultingSink>(std::get<1>(GetParam()).fault);
+    auto& sink = static_cast<FaultingSink&>(*faulty.sink.get());
+    Recorder& r = faulty.recorder;
+    int32_t id = faulty.Create();
+    ASSERT_EQ(id, 24);
+    faulty.Sync(id);
+    EXPECT_EQ(sink.deliveries.load(), 1);
+    EXPECT_TRUE(r.Done().empty()) << "no ThreadDone after an abandoned delivery";
+
+    faulty.Call(u"LoopThread", {Variant(id)});
+    ASSERT_TRUE(r.WaitDone(id)) << "the second ThreadFunc leaves 0 and ends the worker";
+    EXPECT_EQ(sink.deliveries.load(), 2);
+    EXPECT_EQ(r.Funcs(id), 1);
+    EXPECT_EQ(r.DoneValuesOf(id), std::vector<int32_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, HandlerFaultTest,
+    ::testing::Combine(::testing::Values("ansi", "unicode"),
+                       ::testing::Values(HandlerFault{"Throws", HandlerThrows},
+                                         HandlerFault{"WritesToAddressZero",
+                                                      HandlerWritesToAddressZero})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });

@@ -1,5 +1,6 @@
 #include "slotkeeper/fuzz/get_vars_input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -69,9 +70,13 @@ std::optional<std::string> CheckGetVars(std::span<const uint8_t> input, const st
         if (read.error().number == host::kErrInvalidFileFormat) return std::nullopt;
         return std::string("GetVars failed with error " + std::to_string(read.error().number));
     }
-    if (*read < 1 || *read > length + 1)
+    // A start beyond the end reads nothing and is the result; otherwise the
+    // result lies between the start and the end.
+    const int64_t end = std::max<int64_t>(length + 1, s.startPos);
+    if (*read < s.startPos || *read > end || (s.startPos > length + 1 && *read != s.startPos))
         return std::string("GetVars returned " + std::to_string(*read) + " for a file of " +
-                           std::to_string(length) + " bytes");
+                           std::to_string(length) + " bytes read from " +
+                           std::to_string(s.startPos));
     if (s.autoDetect) {
         const int64_t remaining = std::max<int64_t>(0, length - (s.startPos - 1));
         if (s.varCount == -1 && first.Count() * 2 > static_cast<double>(remaining + 1))

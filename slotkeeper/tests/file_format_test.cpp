@@ -314,7 +314,8 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 class Damaged : public FileFormat, public ::testing::WithParamInterface<DamageCase> {};
 
 // A value whose bytes run past the end is empty, with no error, and the
-// position stays at the end (never beyond the length + 1).
+// position stays at the end (never beyond the length + 1). A start beyond
+// the end reads nothing: the position is the start.
 TEST_P(Damaged, FilesReadWithoutErrorAndEndAtTheirEnd) {
     const DamageCase& c = GetParam();
     WriteBytes("d.bin", c.file);
@@ -367,13 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{17, Variant(uint8_t{7})}},
                                  6},
                       DamageCase{"start_at_the_end", {0x02, 0x00}, -1, 3, {}, 3},
-                      DamageCase{"start_beyond_the_end", {0x02, 0x00}, -1, 100, {}, 3},
+                      DamageCase{"start_beyond_the_end", {0x02, 0x00}, -1, 100, {}, 100},
+                      DamageCase{"start_just_beyond_the_end", {0x02, 0x00}, -1, 4, {}, 4},
                       DamageCase{"start_beyond_the_end_with_a_count",
                                  {0x02, 0x00},
                                  2,
                                  100,
                                  {{0, Variant()}, {0, Variant()}},
-                                 3}),
+                                 100}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FileFormat, ReadsPastTheEndWithoutTypesEmptyTheValues) {
