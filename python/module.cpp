@@ -112,8 +112,8 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
             values[i] = ToVariant(arg, type);
         }
     }
-    Result<Variant> result = WithoutLock(
-        [&] { return host::InvokeNamed(object, id, flags, values, namedIds); });
+    Result<Variant> result =
+        WithoutLock([&] { return host::InvokeNamed(object, id, flags, values, namedIds); });
     if (!result) ThrowAutomationError(result.error());
     return std::move(*result);
 }
