@@ -76,11 +76,6 @@ Lengths BarLengths(const Values& v, int32_t extent) {
 
 namespace {
 
-platform::COLORREF Translate(platform::OLE_COLOR color) {
-    platform::Result<platform::COLORREF> rgb = platform::OleTranslateColor(color);
-    return rgb ? *rgb : platform::RGB(0, 0, 0);
-}
-
 // The bar seen along its fill: distances from the edge the fill starts at,
 // turned into rectangles that span the bar across the fill.
 class FillAxis {
@@ -120,11 +115,11 @@ class FillAxis {
 struct Brushes {
     paint::GdiObject back, activeNormal, unActiveNormal, activeDanger, unActiveDanger;
     explicit Brushes(const Appearance& ap)
-        : back(platform::CreateSolidBrush(Translate(ap.backColor))),
-          activeNormal(platform::CreateSolidBrush(Translate(ap.activeNormal))),
-          unActiveNormal(platform::CreateSolidBrush(Translate(ap.unActiveNormal))),
-          activeDanger(platform::CreateSolidBrush(Translate(ap.activeDanger))),
-          unActiveDanger(platform::CreateSolidBrush(Translate(ap.unActiveDanger))) {}
+        : back(platform::CreateSolidBrush(paint::TranslateColor(ap.backColor))),
+          activeNormal(platform::CreateSolidBrush(paint::TranslateColor(ap.activeNormal))),
+          unActiveNormal(platform::CreateSolidBrush(paint::TranslateColor(ap.unActiveNormal))),
+          activeDanger(platform::CreateSolidBrush(paint::TranslateColor(ap.activeDanger))),
+          unActiveDanger(platform::CreateSolidBrush(paint::TranslateColor(ap.unActiveDanger))) {}
     platform::HBRUSH Of(bool normalZone, bool lit) const {
         const paint::GdiObject& b = normalZone ? (lit ? activeNormal : unActiveNormal)
                                                : (lit ? activeDanger : unActiveDanger);
@@ -192,8 +187,8 @@ void DrawCaption(HDC dc, const RECT& bar, const Values& v, const Appearance& ap,
     unsigned align = platform::DT_LEFT;
     if (ap.textAlignment == 1 || ap.textAlignment == 4) align = platform::DT_CENTER;
     if (ap.textAlignment == 2 || ap.textAlignment == 5) align = platform::DT_RIGHT;
-    platform::SetTextColor(dc,
-                           Translate(v.current > v.normalZone ? ap.activeDanger : ap.activeNormal));
+    platform::SetTextColor(
+        dc, paint::TranslateColor(v.current > v.normalZone ? ap.activeDanger : ap.activeNormal));
     platform::SetBkMode(dc, platform::TRANSPARENT);
     std::u16string shown = platform::AnsiToUtf16(ExpandMacros(text, v));
     std::optional<paint::Selection> selected;

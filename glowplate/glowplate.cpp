@@ -347,13 +347,6 @@ const host::InterfaceInfo& GlowPlate::Interface() {
     return info;
 }
 
-// A property page class made by itself (by its class identifier).
-template <std::unique_ptr<runtime::PropertyPage> (*Make)()>
-class PageClass : public host::ComObject<IPropertyPageClass> {
-  public:
-    std::unique_ptr<runtime::PropertyPage> CreatePage() override { return Make(); }
-};
-
 const host::TypeLibInfo& Library() {
     static const host::CoClassInfo plate{u"glowPlate",
                                          kClsid,
@@ -422,9 +415,9 @@ host::Module::Class ClassOf(const host::GUID& clsid) {
 
 host::Module& TheModule() {
     static host::Module module(
-        {ClassOf<GlowPlate>(kClsid), ClassOf<PageClass<MakeGeneralPage>>(kGenPropClsid),
-         ClassOf<PageClass<MakeBorderPage>>(kBordPropClsid),
-         ClassOf<PageClass<MakeStylePage>>(kStylePropClsid)},
+        {ClassOf<GlowPlate>(kClsid), ClassOf<runtime::PageClass<MakeGeneralPage>>(kGenPropClsid),
+         ClassOf<runtime::PageClass<MakeBorderPage>>(kBordPropClsid),
+         ClassOf<runtime::PageClass<MakeStylePage>>(kStylePropClsid)},
         [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
             for (const host::ClassKeys& k : AllKeys()) host::WriteClassKeys(tree, k, path);
             host::WriteTypeLibKeys(tree, Library(), path);

@@ -78,28 +78,8 @@ struct IglowPlate : host::IDispatch {
     ~IglowPlate() = default;
 };
 
-struct IPropertyPages : host::IUnknown {
-    static const host::GUID& Iid() {
-        static const host::GUID iid = host::Guid("{8F4C2A61-5D3B-4E7A-9C21-6B0E4D7A3F15}");
-        return iid;
-    }
-    // New pages, unactivated, in the control's order.
-    virtual std::vector<std::unique_ptr<runtime::PropertyPage>> CreatePages() = 0;
-
-  protected:
-    ~IPropertyPages() = default;
-};
-
-struct IPropertyPageClass : host::IUnknown {
-    static const host::GUID& Iid() {
-        static const host::GUID iid = host::Guid("{8F4C2A61-5D3B-4E7A-9C21-6B0E4D7A3F16}");
-        return iid;
-    }
-    // A new page of this class, unactivated.
-    virtual std::unique_ptr<runtime::PropertyPage> CreatePage() = 0;
-
-  protected:
-    ~IPropertyPageClass() = default;
-};
+// The page interfaces of the run time, which every control with pages shares.
+using runtime::IPropertyPageClass;
+using runtime::IPropertyPages;
 
 }  // namespace glowplate

@@ -23,23 +23,14 @@ DialogTemplate Page(std::vector<runtime::DialogItem> items) {
     return t;
 }
 
-// A property read for the page; a control that fails the read shows 0.
-int32_t ReadInt(IDispatch* object, const char16_t* name) {
-    host::Result<Variant> v = host::GetProperty(object, name);
-    if (!v) return 0;
-    host::Result<int32_t> n = host::ToI4(*v);
-    return n ? *n : 0;
-}
+using runtime::ReadIntProperty;
 
 std::u16string ReadText(IDispatch* object) {
-    host::Result<Variant> v = host::GetProperty(object, u"Text");
-    if (!v) return {};
-    host::Result<std::u16string> text = host::ToStr(*v);
-    return text ? *text : std::u16string();
+    return runtime::ReadTextProperty(object, u"Text");
 }
 
 void WriteInt(IDispatch* object, const char16_t* name, int32_t value) {
-    (void)host::PutProperty(object, name, Variant(value));
+    runtime::WriteProperty(object, name, Variant(value));
 }
 
 int32_t Selected(Dialog& d, int id) {
@@ -61,15 +52,15 @@ class GeneralPage : public runtime::PropertyPage {
 
   protected:
     void Fill(Dialog& d, IDispatch* object) override {
-        d.SetItemInt(kIdDigitsTotal, ReadInt(object, u"DigitsTotal"));
-        d.SetItemInt(kIdDigitsAfterComma, ReadInt(object, u"DigitsAfterComma"));
+        d.SetItemInt(kIdDigitsTotal, ReadIntProperty(object, u"DigitsTotal"));
+        d.SetItemInt(kIdDigitsAfterComma, ReadIntProperty(object, u"DigitsAfterComma"));
         d.SetItemText(kIdText, ReadText(object));
-        d.Check(kIdShowLeadingZeros, ReadInt(object, u"ShowLeadingZeros") != 0);
+        d.Check(kIdShowLeadingZeros, ReadIntProperty(object, u"ShowLeadingZeros") != 0);
     }
     void Store(Dialog& d, IDispatch* object) override {
         WriteInt(object, u"DigitsTotal", d.GetItemInt(kIdDigitsTotal));
         WriteInt(object, u"DigitsAfterComma", d.GetItemInt(kIdDigitsAfterComma));
-        (void)host::PutProperty(object, u"Text", Variant(d.GetItemText(kIdText)));
+        runtime::WriteProperty(object, u"Text", Variant(d.GetItemText(kIdText)));
         WriteInt(object, u"ShowLeadingZeros", d.IsChecked(kIdShowLeadingZeros) ? 1 : 0);
     }
 };
@@ -88,9 +79,9 @@ class StylePage : public runtime::PropertyPage {
   protected:
     void Fill(Dialog& d, IDispatch* object) override {
         d.FillCombo(kIdStyle, {u"0 - Rounded", u"1 - Rectangular"});
-        d.SelectComboItem(kIdStyle, ReadInt(object, u"Style"));
-        d.SetItemInt(kIdThickness, ReadInt(object, u"Thickness"));
-        d.SetItemInt(kIdHeight, ReadInt(object, u"Height"));
+        d.SelectComboItem(kIdStyle, ReadIntProperty(object, u"Style"));
+        d.SetItemInt(kIdThickness, ReadIntProperty(object, u"Thickness"));
+        d.SetItemInt(kIdHeight, ReadIntProperty(object, u"Height"));
     }
     void Store(Dialog& d, IDispatch* object) override {
         WriteInt(object, u"Style", Selected(d, kIdStyle));
@@ -114,9 +105,9 @@ class BorderPage : public runtime::PropertyPage {
   protected:
     void Fill(Dialog& d, IDispatch* object) override {
         d.FillCombo(kIdBorderStyle, {u"0 - None", u"1 - Normal", u"2 -  Raised", u"3 -  Lowered"});
-        d.SelectComboItem(kIdBorderStyle, ReadInt(object, u"BorderStyle"));
-        d.SetItemInt(kIdOffsetLeft, ReadInt(object, u"OffsetLeft"));
-        d.SetItemInt(kIdOffsetTop, ReadInt(object, u"OffsetTop"));
+        d.SelectComboItem(kIdBorderStyle, ReadIntProperty(object, u"BorderStyle"));
+        d.SetItemInt(kIdOffsetLeft, ReadIntProperty(object, u"OffsetLeft"));
+        d.SetItemInt(kIdOffsetTop, ReadIntProperty(object, u"OffsetTop"));
     }
     void Store(Dialog& d, IDispatch* object) override {
         WriteInt(object, u"BorderStyle", Selected(d, kIdBorderStyle));

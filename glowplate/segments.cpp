@@ -125,11 +125,6 @@ void Pass(HDC dc, int32_t width, int32_t height, const platform::RECT& content,
     }
 }
 
-platform::COLORREF Translate(platform::OLE_COLOR color) {
-    platform::Result<platform::COLORREF> rgb = platform::OleTranslateColor(color);
-    return rgb ? *rgb : platform::RGB(0, 0, 0);
-}
-
 }  // namespace
 
 bool PaintPlate(HDC target, const platform::RECT& bounds, const Appearance& ap, const Geometry& g,
@@ -143,8 +138,9 @@ bool PaintPlate(HDC target, const platform::RECT& bounds, const Appearance& ap, 
                 : pen(platform::CreatePen(platform::PS_SOLID, 0, c)),
                   brush(platform::CreateSolidBrush(c)) {}
         };
-        Ink back(Translate(ap.backColor)), active(Translate(ap.activeColor)),
-            unActive(Translate(ap.unActiveColor));
+        Ink back(paint::TranslateColor(ap.backColor)),
+            active(paint::TranslateColor(ap.activeColor)),
+            unActive(paint::TranslateColor(ap.unActiveColor));
         platform::SetPolyFillMode(dc, platform::WINDING);
 
         platform::RECT content = paint::DrawBorder(dc, ap.borderStyle, width, height);

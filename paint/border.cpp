@@ -61,4 +61,9 @@ RECT DrawBorder(HDC dc, int32_t borderStyle, int32_t width, int32_t height) {
     return content;
 }
 
+platform::COLORREF TranslateColor(platform::OLE_COLOR color) {
+    platform::Result<platform::COLORREF> rgb = platform::OleTranslateColor(color);
+    return rgb ? *rgb : platform::RGB(0, 0, 0);
+}
+
 }  // namespace paint

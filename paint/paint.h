@@ -33,6 +33,10 @@ namespace paint {
 
 inline constexpr int32_t kBorderNone = 0, kBorderNormal = 1, kBorderRaised = 2, kBorderLowered = 3;
 
+// An automation colour as the display controls paint it: a system colour in
+// its current value, a value the translation refuses in black.
+platform::COLORREF TranslateColor(platform::OLE_COLOR color);
+
 // The area inside the border of a w x h control.
 platform::RECT ContentRect(int32_t borderStyle, int32_t width, int32_t height);
 
