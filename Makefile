@@ -36,6 +36,8 @@ run: build
 	$(BUILD)/bin/branchdesk --tour $(BUILD)/tour
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/deskform.dll
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/form_tour.py $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/fitkit.dll
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/fitkit_tour.py $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
