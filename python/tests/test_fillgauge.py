@@ -39,3 +39,20 @@ def test_the_font_is_the_controls_own(gauge):
     assert gauge.Font.Size == 14          # the object the control holds
     gauge.Font = None
     assert gauge.Font is None
+
+
+def test_on_a_form_stepped_from_minimum_to_maximum(tmp_path):
+    register("lib/fillGauge.ocx")
+    register("lib/deskform.dll")
+    form = automation.Dispatch("Desk.Form")
+    gauge = form.Controls.Add("fillGauge.fillGauge", "Level")
+    gauge.Left, gauge.Top, gauge.Width, gauge.Height = 240, 240, 1500, 3000
+    assert gauge.Name == "Level" and gauge.BarStyle == 1   # container's and own members
+    form.Show()
+    pictures = []
+    for value in range(0, 41, 10):
+        gauge.CurrentValue = value
+        path = tmp_path / ("level_%d.png" % value)
+        form.SaveAsPng(str(path))
+        pictures.append(path.read_bytes())
+    assert len(set(pictures)) == len(pictures)   # every step shows differently
