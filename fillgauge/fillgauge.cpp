@@ -409,26 +409,11 @@ const std::vector<host::ClassKeys>& AllKeys() {
     return keys;
 }
 
-template <class T>
-host::Module::Class ClassOf(const host::GUID& clsid) {
-    return {clsid, [](host::Module& m) { return ComPtr<host::IUnknown>(m.Make<T>()->Unknown()); }};
-}
-
 host::Module& TheModule() {
-    static host::Module module(
-        {ClassOf<FillGauge>(kClsid), ClassOf<runtime::PageClass<MakeGeneralPage>>(kGenPropClsid),
-         ClassOf<runtime::PageClass<MakeBorderPage>>(kBordPropClsid),
-         ClassOf<runtime::PageClass<MakeTextPage>>(kTextPropClsid)},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            for (const host::ClassKeys& k : AllKeys()) host::WriteClassKeys(tree, k, path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            for (const host::ClassKeys& k : AllKeys()) host::RemoveClassKeys(tree, k);
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static host::Module module =
+        host::LibraryModule<FillGauge, runtime::PageClass<MakeGeneralPage>,
+                            runtime::PageClass<MakeBorderPage>, runtime::PageClass<MakeTextPage>>(
+            AllKeys(), Library());
     return module;
 }
 

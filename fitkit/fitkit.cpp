@@ -131,32 +131,17 @@ host::ClassKeys KeysOf(const GUID& clsid, const char* progId) {
     return k;
 }
 
-host::Module& TheModule() {
-    static const host::ClassKeys keys[] = {
+const std::vector<host::ClassKeys>& Keys() {
+    static const std::vector<host::ClassKeys> keys{
         KeysOf(kResizableClsid, "FitKit.ResizableControls"),
         KeysOf(kTrackClsid, "FitKit.TrackSizeObject"),
     };
-    static host::Module module(
-        {host::Module::Class{kResizableClsid,
-                             [](host::Module& m) {
-                                 return host::ComPtr<host::IUnknown>(
-                                     m.Make<ResizableObject>()->Unknown());
-                             }},
-         host::Module::Class{kTrackClsid,
-                             [](host::Module& m) {
-                                 return host::ComPtr<host::IUnknown>(
-                                     m.Make<TrackObject>()->Unknown());
-                             }}},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            for (const host::ClassKeys& k : keys) host::WriteClassKeys(tree, k, path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            for (const host::ClassKeys& k : keys) host::RemoveClassKeys(tree, k);
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    return keys;
+}
+
+host::Module& TheModule() {
+    static host::Module module =
+        host::LibraryModule<ResizableObject, TrackObject>(Keys(), Library());
     return module;
 }
 

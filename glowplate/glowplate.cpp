@@ -407,27 +407,11 @@ const std::vector<host::ClassKeys>& AllKeys() {
     return keys;
 }
 
-template <class T>
-host::Module::Class ClassOf(const host::GUID& clsid) {
-    return {clsid,
-            [](host::Module& m) { return host::ComPtr<host::IUnknown>(m.Make<T>()->Unknown()); }};
-}
-
 host::Module& TheModule() {
-    static host::Module module(
-        {ClassOf<GlowPlate>(kClsid), ClassOf<runtime::PageClass<MakeGeneralPage>>(kGenPropClsid),
-         ClassOf<runtime::PageClass<MakeBorderPage>>(kBordPropClsid),
-         ClassOf<runtime::PageClass<MakeStylePage>>(kStylePropClsid)},
-        [](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
-            for (const host::ClassKeys& k : AllKeys()) host::WriteClassKeys(tree, k, path);
-            host::WriteTypeLibKeys(tree, Library(), path);
-            return {};
-        },
-        [](platform::RegistryTree& tree) -> platform::Status {
-            for (const host::ClassKeys& k : AllKeys()) host::RemoveClassKeys(tree, k);
-            host::RemoveTypeLibKeys(tree, Library());
-            return {};
-        });
+    static host::Module module =
+        host::LibraryModule<GlowPlate, runtime::PageClass<MakeGeneralPage>,
+                            runtime::PageClass<MakeBorderPage>, runtime::PageClass<MakeStylePage>>(
+            AllKeys(), Library());
     return module;
 }
 
