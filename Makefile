@@ -51,13 +51,14 @@ bench: build
 	/usr/bin/python3 bench/python_calls.py $(BUILD) $(BENCH_REPETITIONS)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the tests labelled "threads" built with ThreadSanitizer.
+# then the tests labelled "threads" built with ThreadSanitizer (only what
+# they need: the target thread_tests).
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE nosanitize
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
-	cmake --build $(BUILD)-tsan -j $(JOBS)
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target thread_tests
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads -LE nosanitize
 
 # The GetVars fuzz target, built with clang into $(BUILD)-fuzz and run for

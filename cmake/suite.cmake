@@ -1,6 +1,8 @@
 # Helpers shared by every folder's CMake file.
 
 # suite_test(NAME SOURCES... LIBS libs... [LABELS labels...])
+# Tests labelled "threads" also join the target `thread_tests` (see
+# suite_thread_tests), which the ThreadSanitizer run builds alone.
 # A GoogleTest executable registered with CTest. Each test runs with its own
 # platform root (a fresh temporary folder), so no test sees another's registry.
 function(suite_test name)
@@ -11,6 +13,9 @@ function(suite_test name)
   set(props TIMEOUT 120)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if("threads" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY SUITE_THREAD_TEST_TARGETS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
@@ -25,4 +30,12 @@ function(suite_component target file_name)
   get_filename_component(ext ${file_name} EXT)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${stem} SUFFIX ${ext}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# suite_thread_tests(): the target `thread_tests`, everything the tests
+# labelled "threads" need (their executables with their own dependencies,
+# and the extra targets given). Called once, after every folder is added.
+function(suite_thread_tests)
+  get_property(targets GLOBAL PROPERTY SUITE_THREAD_TEST_TARGETS)
+  add_custom_target(thread_tests DEPENDS ${targets} ${ARGN})
 endfunction()
