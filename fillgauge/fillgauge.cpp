@@ -10,6 +10,7 @@
 #include "host/control_state.h"
 #include "host/module.h"
 #include "host/stream_persist.h"
+#include "paint/paint.h"
 #include "platform/window.h"
 
 namespace fillgauge {
@@ -47,16 +48,6 @@ enum : DISPID {
 
 // Two inches square until the container sizes the control.
 constexpr host::Extent kDefaultExtent{5080, 5080};
-
-// The control's own window answers WM_ERASEBKGND as done: every paint covers
-// the whole control from its off-screen bitmap.
-platform::LRESULT GaugeWindowProc(platform::HWND window, uint32_t message, platform::WPARAM wParam,
-                                  platform::LPARAM lParam) {
-    if (message == platform::WM_ERASEBKGND) return 1;
-    return platform::DefWindowProcW(window, message, wParam, lParam);
-}
-
-const char16_t kWindowClass[] = u"fillGaugeWindow";
 
 // The default caption font: 10-point bold "MS Sans Serif".
 ComPtr<runtime::Font> DefaultCaptionFont() {
@@ -157,12 +148,10 @@ class FillGauge
                    values_, ap_, text_, font_ ? font_->Handle() : nullptr);
     }
     void Resize(int32_t width, int32_t height) override {
-        // Twips to HIMETRIC: 1440 twips and 2540 HIMETRIC to the inch.
-        extent_ = host::Extent{static_cast<int32_t>(int64_t{width} * 2540 / 1440),
-                               static_cast<int32_t>(int64_t{height} * 2540 / 1440)};
+        extent_ = host::Extent{paint::TwipsToHimetric(width), paint::TwipsToHimetric(height)};
     }
     void Show(bool visible) override {
-        if (visible && !window_) CreateOwnWindow();
+        if (visible && !window_) window_ = paint::CreatePaintedWindow(state_.ContainerWindow());
         if (window_) platform::ShowWindow(window_, visible ? platform::SW_SHOW : platform::SW_HIDE);
     }
 
@@ -276,20 +265,6 @@ class FillGauge
     void Changed(DISPID id, const Stored&) {
         state_.PropertyChanged(id);
         state_.Refresh();
-    }
-
-    void CreateOwnWindow() {
-        platform::HWND container = state_.ContainerWindow();
-        if (!container) return;
-        static const bool registered = [] {
-            platform::WNDCLASSW wc;
-            wc.lpfnWndProc = GaugeWindowProc;
-            wc.lpszClassName = kWindowClass;
-            return platform::RegisterClassW(&wc) != 0;
-        }();
-        if (!registered) return;
-        window_ = platform::CreateWindowExW(0, kWindowClass, u"", platform::WS_CHILD, 0, 0, 1, 1,
-                                            container, nullptr, nullptr, nullptr);
     }
 
     Values values_;

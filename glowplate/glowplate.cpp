@@ -14,6 +14,7 @@
 #include "host/interface_builder.h"
 #include "host/module.h"
 #include "host/stream_persist.h"
+#include "paint/paint.h"
 #include "platform/window.h"
 
 namespace glowplate {
@@ -34,16 +35,6 @@ constexpr DISPID kDispBackColor = -501, kDispBorderStyle = -504, kDispDigitsTota
 
 // Two inches square until the container sizes the control.
 constexpr host::Extent kDefaultExtent{5080, 5080};
-
-// The control's own window answers WM_ERASEBKGND as done: every paint covers
-// the whole control from its off-screen bitmap, so erasing would only flicker.
-platform::LRESULT PlateWindowProc(platform::HWND window, uint32_t message, platform::WPARAM wParam,
-                                  platform::LPARAM lParam) {
-    if (message == platform::WM_ERASEBKGND) return 1;
-    return platform::DefWindowProcW(window, message, wParam, lParam);
-}
-
-const char16_t kWindowClass[] = u"glowPlateWindow";
 
 class GlowPlate
     : public host::DualObject<GlowPlate, IglowPlate, host::IControl, host::IPersistPropertyBag,
@@ -191,12 +182,10 @@ class GlowPlate
                    std::span<const int32_t>(digits_.Mask().data(), size_t(digits_.DigitsTotal())));
     }
     void Resize(int32_t width, int32_t height) override {
-        // Twips to HIMETRIC: 1440 twips and 2540 HIMETRIC to the inch.
-        extent_ = host::Extent{static_cast<int32_t>(int64_t{width} * 2540 / 1440),
-                               static_cast<int32_t>(int64_t{height} * 2540 / 1440)};
+        extent_ = host::Extent{paint::TwipsToHimetric(width), paint::TwipsToHimetric(height)};
     }
     void Show(bool visible) override {
-        if (visible && !window_) CreateOwnWindow();
+        if (visible && !window_) window_ = paint::CreatePaintedWindow(state_.ContainerWindow());
         if (window_) platform::ShowWindow(window_, visible ? platform::SW_SHOW : platform::SW_HIDE);
     }
 
@@ -271,20 +260,6 @@ class GlowPlate
     void ChangedShape(DISPID id) {
         geometry_ = ComputeGeometry(ap_.style, ap_.thickness, ap_.height);
         Changed(id);
-    }
-
-    void CreateOwnWindow() {
-        platform::HWND container = state_.ContainerWindow();
-        if (!container) return;
-        static const bool registered = [] {
-            platform::WNDCLASSW wc;
-            wc.lpfnWndProc = PlateWindowProc;
-            wc.lpszClassName = kWindowClass;
-            return platform::RegisterClassW(&wc) != 0;
-        }();
-        if (!registered) return;
-        window_ = platform::CreateWindowExW(0, kWindowClass, u"", platform::WS_CHILD, 0, 0, 1, 1,
-                                            container, nullptr, nullptr, nullptr);
     }
 
     DigitModel digits_;

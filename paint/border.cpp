@@ -1,6 +1,8 @@
 // The bevelled border of the display controls.
 #include "paint/paint.h"
 
+#include "platform/window.h"
+
 namespace paint {
 
 using platform::HDC;
@@ -64,6 +66,30 @@ RECT DrawBorder(HDC dc, int32_t borderStyle, int32_t width, int32_t height) {
 platform::COLORREF TranslateColor(platform::OLE_COLOR color) {
     platform::Result<platform::COLORREF> rgb = platform::OleTranslateColor(color);
     return rgb ? *rgb : platform::RGB(0, 0, 0);
+}
+
+namespace {
+
+platform::LRESULT PaintedWindowProc(platform::HWND window, uint32_t message,
+                                    platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (message == platform::WM_ERASEBKGND) return 1;
+    return platform::DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+platform::HWND CreatePaintedWindow(platform::HWND container) {
+    static const char16_t kClass[] = u"PaintedControlWindow";
+    if (!container) return nullptr;
+    static const bool registered = [] {
+        platform::WNDCLASSW wc;
+        wc.lpfnWndProc = PaintedWindowProc;
+        wc.lpszClassName = kClass;
+        return platform::RegisterClassW(&wc) != 0;
+    }();
+    if (!registered) return nullptr;
+    return platform::CreateWindowExW(0, kClass, u"", platform::WS_CHILD, 0, 0, 1, 1, container,
+                                     nullptr, nullptr, nullptr);
 }
 
 }  // namespace paint

@@ -37,6 +37,18 @@ inline constexpr int32_t kBorderNone = 0, kBorderNormal = 1, kBorderRaised = 2, 
 // its current value, a value the translation refuses in black.
 platform::COLORREF TranslateColor(platform::OLE_COLOR color);
 
+// The display controls' own window: a hidden child of `container` that
+// answers WM_ERASEBKGND as done, since every paint covers the whole control
+// from its off-screen bitmap and erasing would only flicker. Null when
+// there is no container or the window cannot be made.
+platform::HWND CreatePaintedWindow(platform::HWND container);
+
+// A control's size in twips as an extent in HIMETRIC (1440 twips and 2540
+// HIMETRIC to the inch), as a stream saves it.
+inline int32_t TwipsToHimetric(int32_t twips) {
+    return static_cast<int32_t>(int64_t{twips} * 2540 / 1440);
+}
+
 // The area inside the border of a w x h control.
 platform::RECT ContentRect(int32_t borderStyle, int32_t width, int32_t height);
 
