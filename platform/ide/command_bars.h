@@ -75,7 +75,7 @@ class CommandBarControl : public std::enable_shared_from_this<CommandBarControl>
     platform::Status Click();
 
   private:
-    friend class CommandBarControls;
+    friend class CommandBar;
     CommandBar* bar_;
     ControlType type_;
     int32_t id_;

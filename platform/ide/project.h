@@ -66,6 +66,7 @@ class Property {
     platform::Status SetValue(PropertyValue value);
 
   private:
+    friend class Designer;
     VBControl& parent_;
     std::u16string name_;
     PropertyValue value_;
@@ -81,6 +82,7 @@ class Properties {
 
   private:
     friend class VBControl;
+    friend class Designer;
     std::vector<std::unique_ptr<Property>> items_;
 };
 
