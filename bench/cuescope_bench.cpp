@@ -114,19 +114,21 @@ BENCHMARK(BM_ListOneControl)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecon
 
 // The same list from the module's lines in one pass: each line that holds
 // "Sub <name>_" (without regard to case) gives the text after the
-// underscore up to the parenthesis.
+// underscore up to the parenthesis. Lines are searched in place.
+char16_t Lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
 std::vector<std::u16string> ScanDeclarations(const std::vector<std::u16string>& lines,
                                              const std::u16string& name) {
     std::u16string target = u"sub " + name + u"_";
-    for (char16_t& c : target) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
+    for (char16_t& c : target) c = Lower(c);
+    auto same = [](char16_t a, char16_t b) { return Lower(a) == b; };
     std::vector<std::u16string> found;
-    std::u16string lower;
     for (const std::u16string& line : lines) {
-        lower = line;
-        for (char16_t& c : lower) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
-        size_t at = lower.find(target);
-        if (at == std::u16string::npos) continue;
-        size_t from = at + target.size();
+        auto at = std::search(line.begin(), line.end(), target.begin(), target.end(), same);
+        if (at == line.end()) continue;
+        size_t from = size_t(at - line.begin()) + target.size();
         found.push_back(line.substr(from, line.find(u'(', from) - from));
     }
     return found;
