@@ -61,7 +61,16 @@ Connect::Connect() {
     nonModalApp_ = true;
 }
 
-Connect::~Connect() = default;
+Connect::~Connect() {
+    if (!connected_) return;
+    // The add-in is unloaded: what it shared with its document goes too.
+    AddinState& addin = Addin();
+    addin.document = nullptr;
+    addin.toolWindow = nullptr;
+    addin.vbe = nullptr;
+    addin.currentControl.reset();
+    addin.activeComponent.reset();
+}
 
 template <class SourceT, class Observer>
 host::Status Connect::Listen(Handler& handler, host::ComPtr<host::IDispatch> source,
@@ -106,6 +115,7 @@ host::HRESULT Connect::OnConnection(ide::Vbe* VBInst, int32_t ConnectMode, ide::
 host::Status Connect::Connection(ide::Vbe& vbe, int32_t mode, ide::AddIn* addInInst) {
     AddinState& addin = Addin();
     addin.vbe = &vbe;
+    connected_ = true;
     if (addin.toolWindow) {
         Show();
         if (mode == kConnectAfterStartup) AddToCommandBar();
@@ -202,6 +212,8 @@ host::Status Connect::Disconnection() {
     platform::Status saved =
         platform::SaveSetting(kSettingsApp, kSettingsSection, kDisplayOnConnect, visible);
     if (!saved) return FromEnvironment(saved.error());
+    // The environment closes a tool window once its add-in lets go of it.
+    addin.vbe->Windows().Remove(*addin.toolWindow);
     addin.toolWindow = nullptr;
     return {};
 }

@@ -115,6 +115,9 @@ class Connect : public host::DualObject<Connect, host::IDispatch, IDTExtensibili
     host::Status Disconnection();
 
     bool nonModalApp_ = false;
+    // True once the environment connected this object; its end then ends
+    // the add-in's shared state.
+    bool connected_ = false;
     Handler projects_, components_, selection_, button_;
     ProjectEvents projectEvents_;
     ComponentEvents componentEvents_;

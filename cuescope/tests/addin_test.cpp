@@ -249,6 +249,7 @@ TEST_F(AddinTest, UnloadingRemembersAVisibleWindowForTheNextConnection) {
     EXPECT_TRUE(ToolWindow().Visible());
     Unload();
     EXPECT_FALSE(Button()) << "the button goes with the add-in";
+    EXPECT_EQ(vbe_->Windows().Count(), 0) << "and so does the tool window";
     EXPECT_EQ(platform::GetSetting("Tressel", "CueScope", "DisplayOnConnect"), "1");
 
     Load(kConnectAfterStartup);
