@@ -13,9 +13,9 @@
 #include "host/conformance/conformance.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "registered.h"
 #include "runtime/controls/combo_box.h"
 #include "runtime/controls/list_box.h"
 #include "runtime/controls/timer.h"
@@ -28,16 +28,6 @@ namespace {
 using Names = std::vector<std::u16string>;
 
 constexpr const char16_t* kProgId = u"CueScope.Connect";
-
-std::string BuildPath(const std::string& relative) {
-    return std::string(SUITE_BUILD_DIR) + "/" + relative;
-}
-
-int RunRegsvr32(const std::string& args) {
-    platform::Result<platform::Process> p =
-        platform::Process::Start(BuildPath("bin/regsvr32") + " /s " + args);
-    return p ? p->Wait() : -1;
-}
 
 template <class T>
 T Must(platform::Result<T> r) {
@@ -73,7 +63,7 @@ class AddinTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::SetMessageClock([this] { return now_; });
-        ASSERT_EQ(RunRegsvr32(BuildPath("lib/CueScope.dll")), 0);
+        ASSERT_EQ(testing::RegisterAddin(), 0);
         vbe_ = ide::MakeEnvironment();
         project_ = Must(vbe_->VBProjects().Add(u"Project1"));
         form_ = Must(project_->VBComponents().Add(ide::ComponentType::VBForm, u"Form1", kFormCode));

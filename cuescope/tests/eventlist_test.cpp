@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "platform/process.h"
+#include "registered.h"
 
 namespace cuescope {
 namespace {
-
-std::string BuildPath(const std::string& relative) {
-    return std::string(SUITE_BUILD_DIR) + "/" + relative;
-}
 
 struct Outcome {
     int status = -1;
@@ -25,7 +21,7 @@ struct Outcome {
 // Runs eventlist with `args`; standard error goes to the test's log.
 Outcome EventList(const std::string& args) {
     Outcome run;
-    std::string command = BuildPath("bin/eventlist") + " " + args;
+    std::string command = testing::BuildPath("bin/eventlist") + " " + args;
     FILE* out = popen(command.c_str(), "r");
     if (!out) return run;
     std::string line;
@@ -45,11 +41,7 @@ Outcome EventList(const std::string& args) {
 
 class EventListProgram : public ::testing::Test {
   protected:
-    void SetUp() override {
-        platform::Result<platform::Process> p = platform::Process::Start(
-            BuildPath("bin/regsvr32") + " /s " + BuildPath("lib/CueScope.dll"));
-        ASSERT_EQ(p ? p->Wait() : -1, 0);
-    }
+    void SetUp() override { ASSERT_EQ(testing::RegisterAddin(), 0); }
     const std::string samples_ = CUESCOPE_SAMPLES_DIR;
 };
 

@@ -7,13 +7,14 @@
 
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "registered.h"
 
 namespace cuescope {
 namespace {
 
 int RunInstall(const std::string& args) {
     platform::Result<platform::Process> p =
-        platform::Process::Start(std::string(SUITE_BUILD_DIR) + "/bin/cuescope_install" + args);
+        platform::Process::Start(testing::BuildPath("bin/cuescope_install") + args);
     return p ? p->Wait() : -1;
 }
 
