@@ -31,7 +31,7 @@ struct AddinState {
     // True while a component activation rebuilds the document.
     bool refreshing = false;
     // The top-level window above the document's, found on the first Alt key
-    // the document passes on and kept from then on.
+    // the document passes on and kept until the add-in is unloaded.
     platform::HWND topWindow = nullptr;
 };
 
@@ -39,6 +39,16 @@ AddinState& Addin();
 
 // The environment's failure as an automation error (number and text kept).
 host::AutomationError FromEnvironment(const platform::Error& error);
+// An environment call's result with its failure so translated.
+template <class T>
+host::Result<T> Env(platform::Result<T> r) {
+    if (!r) return FromEnvironment(r.error());
+    return std::move(r).value();
+}
+inline host::Status Env(const platform::Status& s) {
+    if (!s) return FromEnvironment(s.error());
+    return {};
+}
 
 // The environment received at connection; error 91 before any.
 host::Result<ide::Vbe*> Environment();

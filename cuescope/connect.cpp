@@ -25,11 +25,6 @@ void Report(const host::AutomationError& error) {
     platform::MessageBox(nullptr, error.description, u"", platform::MB_OK);
 }
 
-host::Status Env(platform::Status s) {
-    if (!s) return FromEnvironment(s.error());
-    return {};
-}
-
 // Calls a method of the document by name.
 host::Status CallDocument(std::u16string_view method) {
     host::IDispatch* document = Addin().document.get();
@@ -70,6 +65,7 @@ Connect::~Connect() {
     addin.vbe = nullptr;
     addin.currentControl.reset();
     addin.activeComponent.reset();
+    addin.topWindow = nullptr;
 }
 
 template <class SourceT, class Observer>

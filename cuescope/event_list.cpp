@@ -3,7 +3,6 @@
 // timer, the resize and the keys.
 #include "cuescope/event_list.h"
 
-#include <variant>
 #include <vector>
 
 #include "cuescope/addin_state.h"
@@ -16,17 +15,6 @@ namespace {
 
 // The gap between the document's edge and the combo and list (twips).
 constexpr int32_t kMargin = 45;
-
-template <class T>
-host::Result<T> Env(platform::Result<T> r) {
-    if (!r) return FromEnvironment(r.error());
-    return std::move(r).value();
-}
-
-host::Status Env(platform::Status s) {
-    if (!s) return FromEnvironment(s.error());
-    return {};
-}
 
 host::Result<ide::Designer*> DesignerOf(ide::VBComponent* component) {
     if (!component || !component->Designer()) return host::RuntimeError(host::kErrObjectNotSet);
