@@ -24,14 +24,15 @@ bool IsBlank(char16_t c) {
 }
 
 // The first place at or after `from` where `target` stands in `line`, or npos.
+// Without matchCase the target comes folded (platform::FoldCase).
 size_t FindIn(std::u16string_view line, size_t from, std::u16string_view target,
               const FindOptions& options) {
     if (target.size() > line.size()) return std::u16string_view::npos;
     for (size_t at = from; at + target.size() <= line.size(); ++at) {
         bool same = true;
         for (size_t i = 0; i < target.size() && same; ++i) {
-            char16_t a = line[at + i], b = target[i];
-            same = options.matchCase ? a == b : platform::FoldCase(a) == platform::FoldCase(b);
+            char16_t a = line[at + i];
+            same = (options.matchCase ? a : platform::FoldCase(a)) == target[i];
         }
         if (!same) continue;
         if (options.wholeWord) {
@@ -116,6 +117,10 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
         position.endColumn < 1)
         return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
     if (target.empty()) return false;
+    std::u16string folded(target);
+    if (!options.matchCase) {
+        for (char16_t& c : folded) c = platform::FoldCase(c);
+    }
     const int32_t count = CountOfLines();
     auto found = [&](int32_t line, size_t at) {
         position.startLine = position.endLine = line;
@@ -129,7 +134,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
         size_t from =
             line == position.startLine ? static_cast<size_t>(position.startColumn - 1) : 0;
         if (from > text.size()) continue;
-        size_t at = FindIn(text, from, target, options);
+        size_t at = FindIn(text, from, folded, options);
         if (at != std::u16string_view::npos) return found(line, at);
     }
     // Then from the top up to the end position: a text found on the end line
@@ -137,7 +142,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
     const int32_t last = std::min(position.endLine, count);
     for (int32_t line = 1; line <= last; ++line) {
         std::u16string_view text = lines_[static_cast<size_t>(line - 1)];
-        size_t at = FindIn(text, 0, target, options);
+        size_t at = FindIn(text, 0, folded, options);
         if (at == std::u16string_view::npos) continue;
         if (line == position.endLine &&
             static_cast<int64_t>(at + target.size()) + 1 > position.endColumn)

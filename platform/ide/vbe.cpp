@@ -170,8 +170,8 @@ namespace {
 
 platform::HWND MakeMainWindow() {
     RegisterClasses();
-    return platform::CreateWindowExW(0, kMainClass, u"Project1 - Microsoft Visual Basic [design]",
-                                     0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return platform::CreateWindowExW(0, kMainClass, u"Development environment", 0, 0, 0, 800, 600,
+                                     nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
