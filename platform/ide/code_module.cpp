@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/project.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
@@ -10,9 +11,6 @@
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
 
 bool IsWordChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
@@ -99,9 +97,8 @@ void CodeModule::SetLines(std::vector<std::u16string> lines) {
 
 platform::Result<std::u16string> CodeModule::Lines(int32_t startLine, int32_t count) const {
     if (startLine < 1 || startLine > CountOfLines())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: line " + std::to_string(startLine)};
-    if (count < 0) return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return OutOfRange("line " + std::to_string(startLine));
+    if (count < 0) return InvalidCall("a negative count");
     std::u16string text;
     int32_t last = std::min(CountOfLines(), startLine + count - 1);
     for (int32_t line = startLine; line <= last; ++line) {
@@ -115,7 +112,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
                                         FindOptions options) const {
     if (position.startLine < 1 || position.startColumn < 1 || position.endLine < 1 ||
         position.endColumn < 1)
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return InvalidCall("a search position below 1");
     if (target.empty()) return false;
     std::u16string folded(target);
     if (!options.matchCase) {
@@ -199,9 +196,7 @@ const std::vector<CodeModule::Procedure>& CodeModule::Procedures() const {
 }
 
 platform::Result<std::u16string> CodeModule::ProcOfLine(int32_t line, ProcKind* kind) const {
-    if (line < 1 || line > CountOfLines())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: line " + std::to_string(line)};
+    if (line < 1 || line > CountOfLines()) return OutOfRange("line " + std::to_string(line));
     const auto& procedures = Procedures();
     // The first procedure whose range reaches the line.
     auto it = std::lower_bound(procedures.begin(), procedures.end(), line,
@@ -242,7 +237,7 @@ platform::Status CodePane::SetSelection(int32_t startLine, int32_t startColumn, 
     if (startLine < 1 || startLine > count || endLine < 1 || endLine > count ||
         !columnOk(startLine, startColumn) || !columnOk(endLine, endColumn) ||
         std::pair(endLine, endColumn) < std::pair(startLine, startColumn))
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return InvalidCall("a selection outside the module");
     selection_ = {startLine, startColumn, endLine, endColumn};
     return {};
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
@@ -11,10 +12,6 @@
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
-constexpr long kErrInvalidPropertyValue = 380;
 
 platform::Error Fail(long code, std::string message) {
     return {code, std::move(message)};
@@ -32,8 +29,7 @@ void KeepFirst(platform::Status& first, platform::Status next) {
 template <class T>
 platform::Result<std::shared_ptr<T>> AtIndex(const std::vector<std::shared_ptr<T>>& list,
                                              int32_t index) {
-    if (index < 1 || index > static_cast<int32_t>(list.size()))
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, list.size()); !bad) return bad.error();
     return list[static_cast<size_t>(index - 1)];
 }
 
@@ -82,8 +78,7 @@ platform::Status Property::SetValue(PropertyValue value) {
 }
 
 platform::Result<Property*> Properties::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return items_[static_cast<size_t>(index - 1)].get();
 }
 
@@ -145,8 +140,7 @@ int32_t SelectedVBControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBControl>> SelectedVBControls::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return designer_.selection_[static_cast<size_t>(index - 1)]->shared_from_this();
 }
 
