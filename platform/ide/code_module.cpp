@@ -21,16 +21,33 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Case folding as platform::FoldCase, without the call for plain ASCII.
+inline char16_t Fold(char16_t c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return platform::FoldCase(c);
+}
+
+// The character that folds to the folded letter `c` (its capital), or `c`.
+char16_t Capital(char16_t c) {
+    bool ascii = c >= u'a' && c <= u'z';
+    bool latin1 = c >= 0xE0 && c <= 0xFE && c != 0xF7;
+    return ascii || latin1 ? static_cast<char16_t>(c - 32) : c;
+}
+
 // The first place at or after `from` where `target` stands in `line`, or npos.
-// Without matchCase the target comes folded (platform::FoldCase).
+// Without matchCase the target comes folded. Candidates are found by their
+// first character (in either case) before the rest is compared.
 size_t FindIn(std::u16string_view line, size_t from, std::u16string_view target,
               const FindOptions& options) {
     if (target.size() > line.size()) return std::u16string_view::npos;
-    for (size_t at = from; at + target.size() <= line.size(); ++at) {
+    const size_t last = line.size() - target.size();
+    const char16_t firsts[2] = {target[0], options.matchCase ? target[0] : Capital(target[0])};
+    for (size_t at = line.find_first_of(std::u16string_view(firsts, 2), from); at <= last;
+         at = line.find_first_of(std::u16string_view(firsts, 2), at + 1)) {
         bool same = true;
-        for (size_t i = 0; i < target.size() && same; ++i) {
+        for (size_t i = 1; i < target.size() && same; ++i) {
             char16_t a = line[at + i];
-            same = (options.matchCase ? a : platform::FoldCase(a)) == target[i];
+            same = (options.matchCase ? a : Fold(a)) == target[i];
         }
         if (!same) continue;
         if (options.wholeWord) {
@@ -116,7 +133,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
     if (target.empty()) return false;
     std::u16string folded(target);
     if (!options.matchCase) {
-        for (char16_t& c : folded) c = platform::FoldCase(c);
+        for (char16_t& c : folded) c = Fold(c);
     }
     const int32_t count = CountOfLines();
     auto found = [&](int32_t line, size_t at) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
@@ -259,9 +260,14 @@ VBComponent::~VBComponent() = default;
 
 platform::Status VBComponent::Select() {
     Vbe& vbe = project_.VBE();
-    vbe.SetActiveVBProject(&project_);
+    platform::Status first;
+    if (vbe.ActiveVBProject() != &project_) {
+        vbe.SetActiveVBProject(&project_);
+        first = vbe.Hub()->ProjectActivated(project_);
+    }
     vbe.SetSelectedVBComponent(this);
-    return vbe.Hub()->ComponentSelected(*this);
+    KeepFirst(first, vbe.Hub()->ComponentSelected(*this));
+    return first;
 }
 
 platform::Status VBComponent::Activate() {
@@ -317,6 +323,12 @@ VBProject::VBProject(Vbe& vbe, std::u16string name)
     : vbe_(vbe), name_(std::move(name)), components_(*this) {}
 
 VBProject::~VBProject() = default;
+
+platform::Status VBProject::SetName(std::u16string_view name) {
+    if (name.empty()) return Fail(kErrInvalidCall, "A project needs a name");
+    std::u16string oldName = std::exchange(name_, std::u16string(name));
+    return vbe_.Hub()->ProjectRenamed(*this, oldName);
+}
 
 int32_t VBProjects::Count() const {
     return static_cast<int32_t>(list_.size());

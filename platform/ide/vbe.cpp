@@ -185,7 +185,7 @@ Vbe::~Vbe() {
 
 namespace {
 
-CommandBarControl& FirstOfFileMenu(ide::CommandBars& bars) {
+CommandBarControl& FirstOfFileMenu(const ide::CommandBars& bars) {
     auto file = bars.Item(u"File");
     assert(file && (*file)->Controls().Count() > 0 && "the environment has its File menu");
     return *(*(*file)->Controls().Item(1));
@@ -202,7 +202,7 @@ void Vbe::StopRunning() {
 }
 
 bool Vbe::Running() const {
-    return !FirstOfFileMenu(const_cast<ide::CommandBars&>(commandBars_)).Enabled();
+    return !FirstOfFileMenu(commandBars_).Enabled();
 }
 
 }  // namespace ide

@@ -210,14 +210,21 @@ class ComponentRecorder : public ide::VBComponentsEventsObserver,
     platform::Status ItemAdded(ide::VBProject& p) override {
         return Note("project added ", p.Name());
     }
+    platform::Status ItemActivated(ide::VBProject& p) override {
+        return Note("project activated ", p.Name());
+    }
+    platform::Status ItemRenamed(ide::VBProject& p, std::u16string_view oldName) override {
+        return Note("project renamed from ", oldName, p.Name());
+    }
     platform::Status ItemRemoved(ide::VBProject& p) override {
         return Note("project removed ", p.Name());
     }
     std::vector<std::string> log;
 
   private:
-    platform::Status Note(const char* what, std::u16string_view name) {
-        log.push_back(what + platform::Utf16ToUtf8(name));
+    platform::Status Note(const char* what, std::u16string_view name, std::u16string_view to = {}) {
+        log.push_back(what + platform::Utf16ToUtf8(name) +
+                      (to.empty() ? "" : " to " + platform::Utf16ToUtf8(to)));
         return {};
     }
 };
@@ -266,6 +273,20 @@ TEST_F(EnvironmentTest, RemovingAProjectClearsItsSelectionAndRaisesTheProjectEve
               (std::vector<std::string>{"project added Project1", "project added Project2",
                                         "project removed Project2"}));
     EXPECT_EQ(vbe_.VBProjects().Remove(*p2).error().code, 5);
+}
+
+TEST_F(EnvironmentTest, SelectingInAnotherProjectActivatesItAndProjectsRename) {
+    ComponentRecorder projects;
+    auto p1 = *vbe_.VBProjects().Add(u"Project1");
+    auto form = *p1->VBComponents().Add(ide::ComponentType::VBForm, u"Form1");
+    auto p2 = *vbe_.VBProjects().Add(u"Project2");
+    auto subscription = vbe_.Events().VBProjectsEvents().Subscribe(projects);
+    ASSERT_TRUE(form->Select().ok());
+    ASSERT_TRUE(form->Activate().ok());
+    ASSERT_TRUE(p2->SetName(u"Ledger").ok());
+    EXPECT_EQ(p2->SetName(u"").error().code, 5);
+    EXPECT_EQ(projects.log, (std::vector<std::string>{"project activated Project1",
+                                                      "project renamed from Project2 to Ledger"}));
 }
 
 TEST_F(EnvironmentTest, TheMainWindowKeepsSystemKeyDowns) {
