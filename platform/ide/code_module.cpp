@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/project.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
@@ -10,9 +11,6 @@
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
 
 bool IsWordChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
@@ -23,15 +21,33 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Case folding as platform::FoldCase, without the call for plain ASCII.
+inline char16_t Fold(char16_t c) {
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return platform::FoldCase(c);
+}
+
+// The character that folds to the folded letter `c` (its capital), or `c`.
+char16_t Capital(char16_t c) {
+    bool ascii = c >= u'a' && c <= u'z';
+    bool latin1 = c >= 0xE0 && c <= 0xFE && c != 0xF7;
+    return ascii || latin1 ? static_cast<char16_t>(c - 32) : c;
+}
+
 // The first place at or after `from` where `target` stands in `line`, or npos.
+// Without matchCase the target comes folded. Candidates are found by their
+// first character (in either case) before the rest is compared.
 size_t FindIn(std::u16string_view line, size_t from, std::u16string_view target,
               const FindOptions& options) {
     if (target.size() > line.size()) return std::u16string_view::npos;
-    for (size_t at = from; at + target.size() <= line.size(); ++at) {
+    const size_t last = line.size() - target.size();
+    const char16_t firsts[2] = {target[0], options.matchCase ? target[0] : Capital(target[0])};
+    for (size_t at = line.find_first_of(std::u16string_view(firsts, 2), from); at <= last;
+         at = line.find_first_of(std::u16string_view(firsts, 2), at + 1)) {
         bool same = true;
-        for (size_t i = 0; i < target.size() && same; ++i) {
-            char16_t a = line[at + i], b = target[i];
-            same = options.matchCase ? a == b : platform::FoldCase(a) == platform::FoldCase(b);
+        for (size_t i = 1; i < target.size() && same; ++i) {
+            char16_t a = line[at + i];
+            same = (options.matchCase ? a : Fold(a)) == target[i];
         }
         if (!same) continue;
         if (options.wholeWord) {
@@ -98,9 +114,8 @@ void CodeModule::SetLines(std::vector<std::u16string> lines) {
 
 platform::Result<std::u16string> CodeModule::Lines(int32_t startLine, int32_t count) const {
     if (startLine < 1 || startLine > CountOfLines())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: line " + std::to_string(startLine)};
-    if (count < 0) return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return OutOfRange("line " + std::to_string(startLine));
+    if (count < 0) return InvalidCall("a negative count");
     std::u16string text;
     int32_t last = std::min(CountOfLines(), startLine + count - 1);
     for (int32_t line = startLine; line <= last; ++line) {
@@ -114,8 +129,12 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
                                         FindOptions options) const {
     if (position.startLine < 1 || position.startColumn < 1 || position.endLine < 1 ||
         position.endColumn < 1)
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return InvalidCall("a search position below 1");
     if (target.empty()) return false;
+    std::u16string folded(target);
+    if (!options.matchCase) {
+        for (char16_t& c : folded) c = Fold(c);
+    }
     const int32_t count = CountOfLines();
     auto found = [&](int32_t line, size_t at) {
         position.startLine = position.endLine = line;
@@ -129,7 +148,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
         size_t from =
             line == position.startLine ? static_cast<size_t>(position.startColumn - 1) : 0;
         if (from > text.size()) continue;
-        size_t at = FindIn(text, from, target, options);
+        size_t at = FindIn(text, from, folded, options);
         if (at != std::u16string_view::npos) return found(line, at);
     }
     // Then from the top up to the end position: a text found on the end line
@@ -137,7 +156,7 @@ platform::Result<bool> CodeModule::Find(std::u16string_view target, CodePosition
     const int32_t last = std::min(position.endLine, count);
     for (int32_t line = 1; line <= last; ++line) {
         std::u16string_view text = lines_[static_cast<size_t>(line - 1)];
-        size_t at = FindIn(text, 0, target, options);
+        size_t at = FindIn(text, 0, folded, options);
         if (at == std::u16string_view::npos) continue;
         if (line == position.endLine &&
             static_cast<int64_t>(at + target.size()) + 1 > position.endColumn)
@@ -194,9 +213,7 @@ const std::vector<CodeModule::Procedure>& CodeModule::Procedures() const {
 }
 
 platform::Result<std::u16string> CodeModule::ProcOfLine(int32_t line, ProcKind* kind) const {
-    if (line < 1 || line > CountOfLines())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: line " + std::to_string(line)};
+    if (line < 1 || line > CountOfLines()) return OutOfRange("line " + std::to_string(line));
     const auto& procedures = Procedures();
     // The first procedure whose range reaches the line.
     auto it = std::lower_bound(procedures.begin(), procedures.end(), line,
@@ -237,7 +254,7 @@ platform::Status CodePane::SetSelection(int32_t startLine, int32_t startColumn, 
     if (startLine < 1 || startLine > count || endLine < 1 || endLine > count ||
         !columnOk(startLine, startColumn) || !columnOk(endLine, endColumn) ||
         std::pair(endLine, endColumn) < std::pair(startLine, startColumn))
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument"};
+        return InvalidCall("a selection outside the module");
     selection_ = {startLine, startColumn, endLine, endColumn};
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
@@ -10,9 +11,6 @@
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
 
 platform::Error Deleted() {
     return {kErrInvalidCall, "The command bar control has been deleted"};
@@ -94,9 +92,7 @@ int32_t CommandBarControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<CommandBarControl>> CommandBarControls::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: " + std::to_string(index)};
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return bar_.controls_[static_cast<size_t>(index - 1)];
 }
 
@@ -104,13 +100,10 @@ platform::Result<std::shared_ptr<CommandBarControl>> CommandBarControls::Add(
     ControlType type, int32_t id, std::u16string_view parameter, std::optional<int32_t> before,
     bool temporary) {
     if (type != ControlType::Button && type != ControlType::Popup)
-        return platform::Error{kErrInvalidCall,
-                               "Invalid procedure call or argument: control type " +
-                                   std::to_string(static_cast<int32_t>(type))};
+        return InvalidCall("control type " + std::to_string(static_cast<int32_t>(type)));
     const int32_t position = before.value_or(Count() + 1);
     if (position < 1 || position > Count() + 1)
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument: position " +
-                                                    std::to_string(position)};
+        return InvalidCall("position " + std::to_string(position));
     auto control =
         std::make_shared<CommandBarControl>(bar_, type, id, std::u16string(parameter), temporary);
     bar_.controls_.insert(bar_.controls_.begin() + (position - 1), control);
@@ -137,9 +130,7 @@ CommandBars::CommandBars(Vbe& vbe) {
 }
 
 platform::Result<CommandBar*> CommandBars::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: " + std::to_string(index)};
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return bars_[static_cast<size_t>(index - 1)].get();
 }
 

@@ -32,6 +32,8 @@ class EventHub {
 
     platform::Status ProjectAdded(VBProject& project);
     platform::Status ProjectRemoved(VBProject& project);
+    platform::Status ProjectRenamed(VBProject& project, std::u16string_view oldName);
+    platform::Status ProjectActivated(VBProject& project);
     platform::Status ComponentAdded(VBComponent& component);
     platform::Status ComponentRemoved(VBComponent& component);
     platform::Status ComponentSelected(VBComponent& component);

@@ -118,6 +118,17 @@ platform::Status EventHub::ProjectRemoved(VBProject& project) {
                                            [&](auto& o) { return o.ItemRemoved(project); });
 }
 
+platform::Status EventHub::ProjectRenamed(VBProject& project, std::u16string_view oldName) {
+    return Raise<VBProjectsEventsObserver>(
+        [](const Filter&) { return true; },
+        [&](auto& o) { return o.ItemRenamed(project, oldName); });
+}
+
+platform::Status EventHub::ProjectActivated(VBProject& project) {
+    return Raise<VBProjectsEventsObserver>([](const Filter&) { return true; },
+                                           [&](auto& o) { return o.ItemActivated(project); });
+}
+
 platform::Status EventHub::ComponentAdded(VBComponent& component) {
     return Raise<VBComponentsEventsObserver>(
         [&](const Filter& f) { return InProject(f.project, component.Collection()); },

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
@@ -11,10 +13,6 @@
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
-constexpr long kErrInvalidPropertyValue = 380;
 
 platform::Error Fail(long code, std::string message) {
     return {code, std::move(message)};
@@ -32,8 +30,7 @@ void KeepFirst(platform::Status& first, platform::Status next) {
 template <class T>
 platform::Result<std::shared_ptr<T>> AtIndex(const std::vector<std::shared_ptr<T>>& list,
                                              int32_t index) {
-    if (index < 1 || index > static_cast<int32_t>(list.size()))
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, list.size()); !bad) return bad.error();
     return list[static_cast<size_t>(index - 1)];
 }
 
@@ -82,8 +79,7 @@ platform::Status Property::SetValue(PropertyValue value) {
 }
 
 platform::Result<Property*> Properties::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return items_[static_cast<size_t>(index - 1)].get();
 }
 
@@ -145,8 +141,7 @@ int32_t SelectedVBControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBControl>> SelectedVBControls::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return Fail(kErrSubscriptOutOfRange, "Subscript out of range: " + std::to_string(index));
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return designer_.selection_[static_cast<size_t>(index - 1)]->shared_from_this();
 }
 
@@ -265,9 +260,14 @@ VBComponent::~VBComponent() = default;
 
 platform::Status VBComponent::Select() {
     Vbe& vbe = project_.VBE();
-    vbe.SetActiveVBProject(&project_);
+    platform::Status first;
+    if (vbe.ActiveVBProject() != &project_) {
+        vbe.SetActiveVBProject(&project_);
+        first = vbe.Hub()->ProjectActivated(project_);
+    }
     vbe.SetSelectedVBComponent(this);
-    return vbe.Hub()->ComponentSelected(*this);
+    KeepFirst(first, vbe.Hub()->ComponentSelected(*this));
+    return first;
 }
 
 platform::Status VBComponent::Activate() {
@@ -323,6 +323,12 @@ VBProject::VBProject(Vbe& vbe, std::u16string name)
     : vbe_(vbe), name_(std::move(name)), components_(*this) {}
 
 VBProject::~VBProject() = default;
+
+platform::Status VBProject::SetName(std::u16string_view name) {
+    if (name.empty()) return Fail(kErrInvalidCall, "A project needs a name");
+    std::u16string oldName = std::exchange(name_, std::u16string(name));
+    return vbe_.Hub()->ProjectRenamed(*this, oldName);
+}
 
 int32_t VBProjects::Count() const {
     return static_cast<int32_t>(list_.size());

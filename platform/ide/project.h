@@ -217,8 +217,9 @@ class VBComponent : public std::enable_shared_from_this<VBComponent> {
     ide::CodeModule& CodeModule() { return *code_; }
 
     // A person's click on the component in the project window: it becomes
-    // the environment's selected component (and its project the active
-    // one); raises the components' ItemSelected.
+    // the environment's selected component (and its project the active one,
+    // raising the projects' ItemActivated when that changes); raises the
+    // components' ItemSelected.
     platform::Status Select();
     // A person opening the component's designer or code: as Select, then
     // raises the components' ItemActivated.
@@ -261,6 +262,9 @@ class VBProject : public std::enable_shared_from_this<VBProject> {
 
     Vbe& VBE() const { return vbe_; }
     const std::u16string& Name() const { return name_; }
+    // Renames the project, raising the projects' ItemRenamed; error 5 for an
+    // empty name.
+    platform::Status SetName(std::u16string_view name);
     // The project file it was read from ("" when made in the environment).
     const std::string& FileName() const { return fileName_; }
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }

@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
 #include "platform/text.h"
 
 namespace ide {
 
 namespace {
-
-constexpr long kErrInvalidCall = 5;
-constexpr long kErrSubscriptOutOfRange = 9;
-constexpr long kErrCannotCreateObject = 429;
 
 constexpr char16_t kMainClass[] = u"DeskIdeMainWindow";
 constexpr char16_t kChildClass[] = u"DeskIdeWindow";
@@ -98,9 +95,7 @@ int32_t Windows::Count() const {
 }
 
 platform::Result<std::shared_ptr<Window>> Windows::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: " + std::to_string(index)};
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return list_[static_cast<size_t>(index - 1)];
 }
 
@@ -108,12 +103,9 @@ platform::Result<std::shared_ptr<Window>> Windows::CreateToolWindow(
     AddIn& addIn, std::u16string_view progId, std::u16string_view caption,
     std::u16string_view positionId, std::shared_ptr<ToolDocument>& docObj) {
     (void)addIn;  // the owner only decides who may hold the window; nothing to record here
-    if (progId.empty())
-        return platform::Error{kErrInvalidCall,
-                               "Invalid procedure call or argument: no programmatic name"};
+    if (progId.empty()) return InvalidCall("no programmatic name");
     if (!IsGuidText(positionId))
-        return platform::Error{kErrInvalidCall, "Invalid procedure call or argument: position " +
-                                                    platform::Utf16ToUtf8(positionId)};
+        return InvalidCall("position " + platform::Utf16ToUtf8(positionId));
     const DocumentMaker& make = vbe_.Options().makeDocument;
     if (!make)
         return platform::Error{kErrCannotCreateObject, "ActiveX component can't create object: " +
@@ -135,9 +127,7 @@ void Windows::Remove(Window& window) {
 // --- add-ins ---------------------------------------------------------------
 
 platform::Result<AddIn*> Addins::Item(int32_t index) const {
-    if (index < 1 || index > Count())
-        return platform::Error{kErrSubscriptOutOfRange,
-                               "Subscript out of range: " + std::to_string(index)};
+    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
     return list_[static_cast<size_t>(index - 1)].get();
 }
 
@@ -145,14 +135,11 @@ platform::Result<AddIn*> Addins::Item(std::u16string_view progId) const {
     for (const auto& a : list_) {
         if (platform::EqualsNoCase(a->ProgId(), progId)) return a.get();
     }
-    return platform::Error{kErrSubscriptOutOfRange,
-                           "Subscript out of range: " + platform::Utf16ToUtf8(progId)};
+    return OutOfRange(platform::Utf16ToUtf8(progId));
 }
 
 platform::Result<AddIn*> Addins::Add(std::u16string_view progId, std::u16string_view description) {
-    if (progId.empty())
-        return platform::Error{kErrInvalidCall,
-                               "Invalid procedure call or argument: no programmatic name"};
+    if (progId.empty()) return InvalidCall("no programmatic name");
     auto added = std::make_unique<AddIn>(std::u16string(progId), std::u16string(description));
     for (auto& a : list_) {
         if (platform::EqualsNoCase(a->ProgId(), progId)) {
@@ -170,8 +157,8 @@ namespace {
 
 platform::HWND MakeMainWindow() {
     RegisterClasses();
-    return platform::CreateWindowExW(0, kMainClass, u"Project1 - Microsoft Visual Basic [design]",
-                                     0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return platform::CreateWindowExW(0, kMainClass, u"Development environment", 0, 0, 0, 800, 600,
+                                     nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -198,7 +185,7 @@ Vbe::~Vbe() {
 
 namespace {
 
-CommandBarControl& FirstOfFileMenu(ide::CommandBars& bars) {
+CommandBarControl& FirstOfFileMenu(const ide::CommandBars& bars) {
     auto file = bars.Item(u"File");
     assert(file && (*file)->Controls().Count() > 0 && "the environment has its File menu");
     return *(*(*file)->Controls().Item(1));
@@ -215,7 +202,7 @@ void Vbe::StopRunning() {
 }
 
 bool Vbe::Running() const {
-    return !FirstOfFileMenu(const_cast<ide::CommandBars&>(commandBars_)).Enabled();
+    return !FirstOfFileMenu(commandBars_).Enabled();
 }
 
 }  // namespace ide

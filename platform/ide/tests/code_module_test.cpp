@@ -96,6 +96,16 @@ const FindCase kFindCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FindTest, ::testing::ValuesIn(kFindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CodeModuleTest, FindFoldsLatinLettersBeyondAscii) {
+    Code().SetLines({u"mnuDatei.Caption = \"ÖFFNEN\"", u"x = \"öffnen\""});
+    CodePosition position{1, 1, 2, 1};
+    ASSERT_TRUE(*Code().Find(u"öffnen", position));
+    EXPECT_EQ(position, (CodePosition{1, 21, 1, 27}));
+    position = {1, 1, 2, 1};
+    ASSERT_TRUE(*Code().Find(u"öffnen", position, {.matchCase = true}));
+    EXPECT_EQ(position, (CodePosition{2, 6, 2, 12}));
+}
+
 TEST_F(CodeModuleTest, FindRefusesPositionsBelowOne) {
     for (CodePosition p : {CodePosition{0, 1, 1, 1}, CodePosition{1, 0, 1, 1},
                            CodePosition{1, 1, 0, 1}, CodePosition{1, 1, 1, 0}}) {
