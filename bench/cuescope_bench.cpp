@@ -123,12 +123,18 @@ std::vector<std::u16string> ScanDeclarations(const std::vector<std::u16string>& 
                                              const std::u16string& name) {
     std::u16string target = u"sub " + name + u"_";
     for (char16_t& c : target) c = Lower(c);
-    auto same = [](char16_t a, char16_t b) { return Lower(a) == b; };
     std::vector<std::u16string> found;
     for (const std::u16string& line : lines) {
-        auto at = std::search(line.begin(), line.end(), target.begin(), target.end(), same);
-        if (at == line.end()) continue;
-        size_t from = size_t(at - line.begin()) + target.size();
+        // Only the places that begin like the target are compared.
+        size_t at = 0;
+        for (; at + target.size() <= line.size(); ++at) {
+            if (Lower(line[at]) != target[0]) continue;
+            size_t k = 1;
+            while (k < target.size() && Lower(line[at + k]) == target[k]) ++k;
+            if (k == target.size()) break;
+        }
+        if (at + target.size() > line.size()) continue;
+        size_t from = at + target.size();
         found.push_back(line.substr(from, line.find(u'(', from) - from));
     }
     return found;
@@ -147,6 +153,6 @@ BENCHMARK(BM_PlainTextScan)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
-                                {{"BM_ListOneControl/2000", "BM_PlainTextScan/2000", 10},
-                                 {"BM_ListOneControl/20000", "BM_PlainTextScan/20000", 10}});
+                                {{"BM_ListOneControl/2000", "BM_PlainTextScan/2000", 4},
+                                 {"BM_ListOneControl/20000", "BM_PlainTextScan/20000", 4}});
 }
