@@ -75,10 +75,11 @@ TEST_F(EventListProgram, ListsASingleFormFile) {
     EXPECT_EQ(run.lines.back(), "frmEntry.Form: Unload (8), Load (20)");
 }
 
-TEST_F(EventListProgram, AMissingFileIsAnErrorWithNothingListed) {
-    Outcome run = EventList(samples_ + "/ledger/Missing.vbp 2>/dev/null");
+TEST_F(EventListProgram, AFileThatCannotBeReadIsAnErrorNamingIt) {
+    Outcome run = EventList(samples_ + "/ledger/Missing.vbp 2>&1");
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.lines.empty());
+    ASSERT_EQ(run.lines.size(), 1u) << "the error alone, nothing listed";
+    EXPECT_NE(run.lines[0].find("Missing.vbp"), std::string::npos) << run.lines[0];
 }
 
 }  // namespace
