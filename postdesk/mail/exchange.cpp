@@ -28,6 +28,7 @@ host::Result<Step> Connect(std::u16string_view server, uint16_t port, int32_t& s
     events.Connecting();
     step = Checked(ConnectSocket(socket, address, port), events);
     if (Stopped(step)) return step;
+    DiscardPending(0);
     events.Connected();
     return Step::Ok;
 }

@@ -28,7 +28,8 @@ inline bool Stopped(const host::Result<Step>& step) {
 }
 
 // Resolves `server`, creates a socket into `socket` and connects it to
-// `port`, raising Connecting before the connect and Connected after it. A
+// `port`, raising Connecting before the connect and Connected after it;
+// text an earlier connection left pending on channel 0 is dropped. A
 // failed step raises WinsockError; the socket it may have made stays in
 // `socket` for the caller's SocketCloser.
 host::Result<Step> Connect(std::u16string_view server, uint16_t port, int32_t& socket,
