@@ -60,16 +60,16 @@ std::string MessageText(int i) {
 // Python fetcher, for the whole run.
 struct Fixture {
     Fixture() {
-        if (::geteuid() != 0 || !fs::exists("/usr/sbin/dovecot") || !fs::exists("/usr/sbin/smtpd")) {
+        if (::geteuid() != 0 || !fs::exists("/usr/sbin/dovecot") ||
+            !fs::exists("/usr/sbin/smtpd")) {
             skip = "needs root and the mail servers (scripts/install-deps.sh)";
             return;
         }
         std::string pattern = fs::temp_directory_path().string() + "/postdesk-bench-XXXXXX";
         dir = ::mkdtemp(pattern.data());
         // The servers' own users reach their files through this folder.
-        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
         std::string command = "bash '" + std::string(POSTDESK_TESTS_DIR) +
                               "/mailservers.sh' start '" + dir + "/servers' bench:secret";
         if (std::system(command.c_str()) != 0) {
@@ -116,10 +116,10 @@ struct Fixture {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string script = std::string(POSTDESK_BENCH_DIR) + "/pop3_fetch.py";
         std::string portText = std::to_string(port);
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), portText.c_str(),
-                              "bench",            "secret",       nullptr};
-        if (posix_spawn(&fetcher, argv[0], &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0)
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), portText.c_str(), "bench",
+                              "secret",           nullptr};
+        if (posix_spawn(&fetcher, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0)
             fetcher = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);

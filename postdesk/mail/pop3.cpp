@@ -96,6 +96,7 @@ class Download {
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
     std::vector<MailRecord> fetched_;
+    std::u16string scratch_;  // the message being fetched
     std::u16string reply_;
 };
 
@@ -166,18 +167,19 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
     std::string file = mail::WorkFile(store_.WorkDirectory(), kRetrieveFileName);
     for (int16_t n = 1; n <= count; ++n) {
         events_.DownloadStart(n, count);
-        std::u16string text;
         host::Result<Extracted> extracted =
-            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_, text);
+            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_, scratch_);
         if (!extracted) return extracted.error();
         if (*extracted == Extracted::Event) {
             ended = true;
             return {};
         }
         // The file has served its turn: the text it holds is kept here
-        // until the messages are stored together.
+        // until the messages are stored together, copied out of the
+        // buffer that each message grows in, so that it takes no more
+        // memory than it needs.
         ::unlink(file.c_str());
-        fetched_.push_back({account_.AccountName(), std::move(text)});
+        fetched_.push_back({account_.AccountName(), scratch_});
     }
     return {};
 }
@@ -212,8 +214,8 @@ host::Result<Step> Download::Quit() {
 }  // namespace
 
 host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
-                                       const std::u16string& workDirectory,
-                                       TransferEvents& events, std::u16string& message) {
+                                       const std::u16string& workDirectory, TransferEvents& events,
+                                       std::u16string& message) {
     std::string path = mail::WorkFile(workDirectory, kRetrieveFileName);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
