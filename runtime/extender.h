@@ -79,39 +79,6 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     host::ComPtr<host::ConnectionPoint> events_;
 };
 
-class Form;
-
-// A form as an automation object: Name, Caption, Left, Top, Width, Height
-// (outer size, twips), ScaleWidth, ScaleHeight (client size), Visible, and
-// the methods Show and Hide; error 91 once the form is gone.
-class FormObject : public host::DispatchObject<FormObject> {
-  public:
-    explicit FormObject(Form* form) : form_(form) {}
-    static const host::InterfaceInfo& Interface();
-    void Detach() { form_ = nullptr; }
-
-    host::Result<std::u16string> Name();
-    host::Result<std::u16string> Caption();
-    host::Status SetCaption(std::u16string caption);
-    host::Result<int32_t> Left();
-    host::Status SetLeft(int32_t v);
-    host::Result<int32_t> Top();
-    host::Status SetTop(int32_t v);
-    host::Result<int32_t> Width();
-    host::Status SetWidth(int32_t v);
-    host::Result<int32_t> Height();
-    host::Status SetHeight(int32_t v);
-    host::Result<int32_t> ScaleWidth();
-    host::Result<int32_t> ScaleHeight();
-    host::Result<bool> Visible();
-    host::Status Show();
-    host::Status Hide();
-
-  private:
-    host::Result<Form*> Live();
-    Form* form_;
-};
-
 // Identifiers of the extender's own members start here, clear of the
 // identifiers a component gives its members.
 inline constexpr host::DISPID kExtenderDispIdBase = 0x40010000;

@@ -148,6 +148,12 @@ void HostedControl::OnChar(char16_t c) {
     if (input_) input_->OnChar(c);
 }
 
+void HostedControl::OnMouse(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (platform::HWND window = control_ ? control_->Window() : nullptr) {
+        platform::SendMessage(window, message, wParam, lParam);
+    }
+}
+
 char16_t HostedControl::AccessKey() const {
     if (!input_) return 0;
     std::u16string keys = input_->AccessKeys();

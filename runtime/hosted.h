@@ -71,6 +71,8 @@ class HostedControl : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
+    // Sent on to the component's own window, when it has one.
+    void OnMouse(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) override;
     char16_t AccessKey() const override;
     bool HasAccessKey(char16_t folded) const override;
     void OnAccessKey(char16_t key) override;
