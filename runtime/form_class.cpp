@@ -395,21 +395,16 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
     }
     if (standard.error().number != kErrInvalidClassString) return standard.error();
     // Any registered component control, sited as the run time sites it.
-    auto component = host::CreateObject(progId);
-    if (!component) return standard.error();
-    auto hosted = form.Add<HostedControl>(name, -1, inside);
-    if (!hosted) return hosted.error();
-    HostedControl* control = *hosted;
-    host::Status attached = control->Attach(component->get());
-    if (attached) attached = control->InitNew();
-    if (!attached) {
-        (void)form.RemoveControl(control);
+    auto placed = PlaceControl(form, progId, name, -1, inside);
+    if (!placed) {
+        // One that failed its first placement is not kept half made.
+        if (Control* left = form.Find(name)) (void)form.RemoveControl(left);
         return host::RuntimeError(kErrInvalidClassString, u"Invalid class string: " + progId +
-                                                              u" is not a control (" +
-                                                              attached.error().description + u")");
+                                                              u" is no control here (" +
+                                                              placed.error().description + u")");
     }
-    added_.push_back(control);
-    return ComPtr<IDispatch>(control->Object());
+    added_.push_back(*placed);
+    return ComPtr<IDispatch>((*placed)->Object());
 }
 
 host::Status FormControls::Remove(std::u16string name) {
