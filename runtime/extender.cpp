@@ -114,6 +114,25 @@ void ControlObject::HookEvents() {
     if (auto* timer = dynamic_cast<Timer*>(control_)) chain(timer->TimerEvent, kEvTimer);
 }
 
+const host::InterfaceInfo* ControlObject::GetTypeInfo() {
+    if (joined_ || !control_) return joined_.get();
+    const host::InterfaceInfo& extender = Interface();
+    joined_ = std::make_unique<host::InterfaceInfo>(extender);
+    host::IDispatch* inner = control_->InnerObject();
+    const host::InterfaceInfo* own = inner ? inner->GetTypeInfo() : StandardInterface(*control_);
+    if (!own) return joined_.get();
+    // Named and identified after the control's own interface, so that each
+    // kind of control has its description.
+    joined_->name = own->name;
+    joined_->iid = own->iid;
+    joined_->iid.data1 ^= extender.iid.data1;
+    joined_->help = own->help;
+    for (const host::MemberInfo& m : own->members) {
+        if (!extender.FindByName(m.name)) joined_->members.push_back(m);
+    }
+    return joined_.get();
+}
+
 const host::CoClassInfo* ControlObject::GetClassInfo() {
     if (control_ && control_->InnerObject()) {
         auto inner =

@@ -12,6 +12,8 @@
 // Threads: the user-interface thread, as the control.
 #pragma once
 
+#include <memory>
+
 #include "host/events.h"
 #include "host/interface_builder.h"
 
@@ -35,9 +37,11 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     void Detach() { control_ = nullptr; }
     Control* control() const { return control_; }
 
-    // No one description covers the extender and every control's own
-    // members, so clients call the object late bound.
-    const host::InterfaceInfo* GetTypeInfo() override { return nullptr; }
+    // The extender's members, then the control's own (a component's
+    // interface, a standard control's properties) except those the
+    // extender's hide: one description for each kind of control, made on
+    // first use and kept while the object lives.
+    const host::InterfaceInfo* GetTypeInfo() override;
     const host::CoClassInfo* GetClassInfo() override;
     host::HRESULT FindConnectionPoint(const host::GUID& iid,
                                       host::IConnectionPoint** point) override;
@@ -77,6 +81,7 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     void HookEvents();
     Control* control_;
     host::ComPtr<host::ConnectionPoint> events_;
+    std::unique_ptr<host::InterfaceInfo> joined_;
 };
 
 // Identifiers of the extender's own members start here, clear of the

@@ -67,17 +67,25 @@ struct Rule {
     std::function<FormValue(Control&)> get;
     std::function<host::Status(Control&, const FormValue&)> set;
     bool flag = false;  // True / False through automation
+    // The value's type in the type information: what a get returns, what
+    // a put takes (a colour takes any whole number, unsigned ones too).
+    host::VarType type = host::VT_BSTR;
+    host::VarType putType = host::VT_BSTR;
 };
 
 template <class C, class G, class S>
 Rule Number(const char16_t* name, G get, S set) {
     using T = typename SetterArg<S>::Type;
-    return {name, [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
+    return {name,
+            [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = IntegerOf(v);
                 if (!n || !std::in_range<T>(*n)) return Invalid();
                 return Call(static_cast<C&>(c), set, T(*n));
-            }};
+            },
+            false,
+            host::VT_I4,
+            host::VT_I4};
 }
 
 template <class C, class G, class S>
@@ -90,17 +98,23 @@ Rule Flag(const char16_t* name, G get, S set) {
             if (!n) return Invalid();
             return Call(static_cast<C&>(c), set, *n != 0);
         },
-        true};
+        true,
+        host::VT_BOOL,
+        host::VT_BOOL};
 }
 
 template <class C, class G, class S>
 Rule Color(const char16_t* name, G get, S set) {
-    return {name, [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
+    return {name,
+            [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = v.AsInteger();
                 if (!n) return Invalid();
                 return Call(static_cast<C&>(c), set, platform::OLE_COLOR(uint32_t(*n)));
-            }};
+            },
+            false,
+            host::VT_I4,
+            host::VT_VARIANT};
 }
 
 template <class C, class G, class S>
@@ -140,6 +154,7 @@ struct ClassEntry {
     std::function<host::Result<Control*>(Form&, std::u16string, int16_t, Control*)> add;
     std::function<bool(const Control&)> is;
     std::vector<Rule> rules;
+    bool list = false;  // a ListControl: the list members too
 };
 
 template <class T>
@@ -153,7 +168,8 @@ ClassEntry Entry(const char16_t* progId, std::vector<Rule> own, bool geometry = 
                 if (!added) return added.error();
                 return static_cast<Control*>(*added);
             },
-            [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules)};
+            [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules),
+            std::is_base_of_v<ListControl, T>};
 }
 
 const std::vector<ClassEntry>& Classes() {
@@ -747,6 +763,8 @@ FormNode MenuNode(const Menu& menu) {
 
 // ---- automation ----
 
+const host::GUID kStandardIidBase = host::Guid("{6E6D1D00-3B1F-4F0E-9A57-2C1D3E4F5A90}");
+
 // The list members of list and combo boxes.
 enum ListMember { kListCount, kListIndex, kList, kAddItem, kRemoveItem, kClear, kListMembers };
 constexpr const char16_t* kListNames[kListMembers] = {u"ListCount", u"ListIndex",  u"List",
@@ -842,6 +860,68 @@ std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16str
         }
     }
     return std::nullopt;
+}
+
+const host::InterfaceInfo* StandardInterface(const Control& control) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry) return nullptr;
+    static const std::vector<host::InterfaceInfo> infos = [] {
+        using host::MemberInfo;
+        using host::MemberKind;
+        using host::ParamInfo;
+        std::vector<host::InterfaceInfo> out;
+        const std::vector<ClassEntry>& classes = Classes();
+        for (size_t c = 0; c < classes.size(); ++c) {
+            const ClassEntry& e = classes[c];
+            // "VB.TextBox" describes itself as "TextBox", one identifier a class.
+            std::u16string_view progId = e.progId;
+            host::InterfaceInfo info{std::u16string(progId.substr(progId.find(u'.') + 1)),
+                                     kStandardIidBase,
+                                     host::kDispatchOnly,
+                                     u"The members of a " + std::u16string(progId),
+                                     {}};
+            info.iid.data1 += uint32_t(c);
+            auto member = [&](std::u16string name, size_t index, MemberKind kind,
+                              std::vector<ParamInfo> params, host::VarType returns) {
+                info.members.push_back(MemberInfo{std::move(name),
+                                                  kStandardDispIdBase + host::DISPID(index),
+                                                  kind,
+                                                  std::move(params),
+                                                  returns,
+                                                  {},
+                                                  {}});
+            };
+            for (size_t i = 0; i < e.rules.size(); ++i) {
+                const Rule& rule = e.rules[i];
+                member(rule.name, i, MemberKind::PropertyGet, {}, rule.type);
+                member(rule.name, i, MemberKind::PropertyPut,
+                       {ParamInfo{u"New_" + std::u16string(rule.name), rule.putType}},
+                       host::VT_VOID);
+            }
+            if (e.list) {
+                const size_t n = e.rules.size();
+                auto index = [](bool optional = false) {
+                    return ParamInfo{u"Index", optional ? host::VT_VARIANT : host::VT_I4, optional};
+                };
+                member(kListNames[kListCount], n + kListCount, MemberKind::PropertyGet, {},
+                       host::VT_I4);
+                member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyGet, {},
+                       host::VT_I4);
+                member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyPut,
+                       {ParamInfo{u"New_ListIndex", host::VT_I4}}, host::VT_VOID);
+                member(kListNames[kList], n + kList, MemberKind::PropertyGet, {index()},
+                       host::VT_BSTR);
+                member(kListNames[kAddItem], n + kAddItem, MemberKind::Method,
+                       {ParamInfo{u"Item", host::VT_BSTR}, index(true)}, host::VT_VOID);
+                member(kListNames[kRemoveItem], n + kRemoveItem, MemberKind::Method, {index()},
+                       host::VT_VOID);
+                member(kListNames[kClear], n + kClear, MemberKind::Method, {}, host::VT_VOID);
+            }
+            out.push_back(std::move(info));
+        }
+        return out;
+    }();
+    return &infos[size_t(entry - Classes().data())];
 }
 
 host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID id, uint16_t flags,

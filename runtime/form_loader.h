@@ -59,6 +59,10 @@ std::u16string ProgIdOf(const Control& control);
 // RemoveItem(index) and Clear. Identifiers start at kStandardDispIdBase.
 inline constexpr host::DISPID kStandardDispIdBase = 0x40020000;
 std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16string_view name);
+// The same members as type information (the class's properties, then the
+// list members), one description a class; null for a control of no
+// standard class.
+const host::InterfaceInfo* StandardInterface(const Control& control);
 // Gets, puts or calls the member; error 438 "Object doesn't support this
 // property or method" for an identifier or a kind of call it does not have,
 // 450 for the wrong number of arguments. `args` in declared order.

@@ -257,3 +257,18 @@ def test_mouse_input_raises_the_form_s_mouse_events(forms_registered):
             form.MouseDown(left + 120, top + 50, bad)
         assert refused.value.number == 5
     del button
+
+
+def test_a_control_lists_the_container_s_members_and_its_own(forms_registered):
+    register("lib/fillGauge.ocx")
+    form = automation.Dispatch("Desk.Form")
+    gauge = form.Controls.Add("fillGauge.fillGauge", "Level")
+    items = form.Controls.Add("VB.ListBox", "lstItems")
+    assert {"Left", "Parent", "SetFocus", "CurrentValue", "BarStyle", "Font"} <= set(dir(gauge))
+    assert {"Name", "Tag", "Sorted", "ListCount", "AddItem", "RemoveItem"} <= set(dir(items))
+    assert "CurrentValue" not in dir(items)
+    items.AddItem("Red")
+    items.AddItem("Blue", 0)
+    assert (items.ListCount, items.List(0)) == (2, "Blue")
+    gauge.Left, gauge.CurrentValue = 360, 30
+    assert (gauge.Left, gauge.CurrentValue) == (360, 30)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "host/tests/probe_fixture.h"
 #include "platform/atomic_file.h"
@@ -293,6 +294,48 @@ TEST_F(ComponentFormFileTest, RefusedPropertiesAreReportedAndKept) {
     MustSave(f, Path("saved.frm"), &loaded.rest);
     EXPECT_NE(platform::ReadWholeFile(Path("saved.frm"))->find("DigitsTotal     =   \"many\""),
               std::string::npos);
+}
+
+// A control's object describes the extender's members and the control's own
+// (those the extender hides once), each under the identifier a call by name
+// finds.
+std::u16string Folded(std::u16string_view name) {
+    std::u16string folded;
+    for (char16_t c : name) folded += platform::FoldCase(c);
+    return folded;
+}
+
+TEST_F(ComponentFormFileTest, AControlDescribesTheExtendersMembersAndItsOwn) {
+    Form f;
+    HostedControl& plate = **PlaceControl(f, u"glowPlate.glowPlate", u"plate1");
+    Control& list = **AddStandardControl(f, u"VB.ListBox", u"lstItems");
+    Control& shape = **AddStandardControl(f, u"VB.Shape", u"shpBox");
+    struct Case {
+        Control* control;
+        std::vector<std::u16string> members;
+    };
+    for (const Case& c : {Case{&plate, {u"Left", u"SetFocus", u"DigitsTotal", u"GetShowMask"}},
+                          Case{&list, {u"Name", u"Sorted", u"ListCount", u"AddItem", u"List"}},
+                          Case{&shape, {u"Tag", u"FillColor", u"BorderWidth"}}}) {
+        host::IDispatch* object = c.control->Object();
+        const host::InterfaceInfo* info = object->GetTypeInfo();
+        ASSERT_NE(info, nullptr);
+        std::map<std::u16string, host::DISPID> ids;
+        for (const host::MemberInfo& m : info->members) {
+            auto [at, fresh] = ids.emplace(Folded(m.name), m.id);
+            EXPECT_TRUE(fresh || at->second == m.id) << platform::Utf16ToUtf8(m.name) << " twice";
+            EXPECT_EQ(*host::GetDispId(object, m.name), m.id) << platform::Utf16ToUtf8(m.name);
+        }
+        for (const std::u16string& name : c.members) {
+            EXPECT_TRUE(ids.count(Folded(name))) << platform::Utf16ToUtf8(name);
+        }
+    }
+    EXPECT_EQ(plate.Object()->GetTypeInfo()->FindByName(u"Height")->id,
+              *host::GetDispId(plate.Object(), u"Height"))
+        << "the extender's Height hides the segments'";
+    EXPECT_EQ(list.Object()->GetTypeInfo()->FindByName(u"ListCount")->kind,
+              host::MemberKind::PropertyGet);
+    EXPECT_NE(list.Object()->GetTypeInfo()->iid, shape.Object()->GetTypeInfo()->iid);
 }
 
 }  // namespace
