@@ -116,10 +116,13 @@ void ControlObject::HookEvents() {
 
 const host::InterfaceInfo* ControlObject::GetTypeInfo() {
     if (joined_ || !control_) return joined_.get();
-    const host::InterfaceInfo& extender = Interface();
-    joined_ = std::make_unique<host::InterfaceInfo>(extender);
     host::IDispatch* inner = control_->InnerObject();
     const host::InterfaceInfo* own = inner ? inner->GetTypeInfo() : StandardInterface(*control_);
+    // A component that describes nothing is called late bound, through
+    // GetIDsOfNames, as before.
+    if (inner && !own) return nullptr;
+    const host::InterfaceInfo& extender = Interface();
+    joined_ = std::make_unique<host::InterfaceInfo>(extender);
     if (!own) return joined_.get();
     // Named and identified after the control's own interface, so that each
     // kind of control has its description.

@@ -40,7 +40,8 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     // The extender's members, then the control's own (a component's
     // interface, a standard control's properties) except those the
     // extender's hide: one description for each kind of control, made on
-    // first use and kept while the object lives.
+    // first use and kept while the object lives. Null for a component
+    // without a description of its own, which is called late bound.
     const host::InterfaceInfo* GetTypeInfo() override;
     const host::CoClassInfo* GetClassInfo() override;
     host::HRESULT FindConnectionPoint(const host::GUID& iid,

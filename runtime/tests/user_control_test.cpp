@@ -231,6 +231,25 @@ TEST_F(UserControlTest, MouseInputGoesToTheControlUnderThePoint) {
     EXPECT_FALSE(form_.Mouse(Form::MouseAction::Move, 1, 1, 0)) << "the frame is no client area";
 }
 
+// A component that describes nothing of its own is reached late bound
+// through its object; a described one's members are listed with the
+// extender's.
+TEST_F(UserControlTest, AComponentWithoutTypeInformationIsCalledLateBound) {
+    class Undescribed : public Bar {
+      public:
+        const host::InterfaceInfo* GetTypeInfo() override { return nullptr; }
+    };
+    auto& plain = Must(form_.Add<HostedControl>(u"Plain1"));
+    ASSERT_TRUE(plain.Attach(host::MakeObject<Undescribed>()->Unknown()).ok());
+    EXPECT_EQ(plain.Object()->GetTypeInfo(), nullptr);
+    ASSERT_TRUE(host::PutProperty(plain.Object(), u"Caption", host::Variant(u"Orders")).ok());
+    EXPECT_EQ(host::GetProperty(plain.Object(), u"Caption")->Str(), u"Orders");
+    const host::InterfaceInfo* described = hosted_->Object()->GetTypeInfo();
+    ASSERT_NE(described, nullptr);
+    EXPECT_NE(described->FindByName(u"Caption"), nullptr);
+    EXPECT_NE(described->FindByName(u"Tag"), nullptr);
+}
+
 TEST_F(UserControlTest, PropertyBagRoundTrip) {
     bar_->SetCaption(u"Customers");
     auto bag = host::MakeObject<host::PropertyBag>();
