@@ -16,6 +16,7 @@
 #include "host/dispatch.h"
 #include "platform/gfx/gdi.h"
 #include "platform/handles.h"
+#include "platform/messages.h"
 #include "platform/result.h"
 #include "runtime/font.h"
 
@@ -151,6 +152,10 @@ class Control {
     virtual bool OnKey(int16_t keyCode, int16_t shift);
     // A typed character after KeyPress.
     virtual void OnChar(char16_t c);
+    // A mouse message (WM_MOUSEMOVE ... WM_MBUTTONUP) with the position in
+    // pixels of the control; the standard controls take none.
+    virtual void OnMouse(uint32_t /*message*/, platform::WPARAM /*wParam*/,
+                         platform::LPARAM /*lParam*/) {}
     // The access key of the control's caption (0 for none) and what pressing
     // it does (the default: focus the next control in the tab order).
     virtual char16_t AccessKey() const { return 0; }

@@ -114,6 +114,28 @@ void ControlObject::HookEvents() {
     if (auto* timer = dynamic_cast<Timer*>(control_)) chain(timer->TimerEvent, kEvTimer);
 }
 
+const host::InterfaceInfo* ControlObject::GetTypeInfo() {
+    if (joined_ || !control_) return joined_.get();
+    host::IDispatch* inner = control_->InnerObject();
+    const host::InterfaceInfo* own = inner ? inner->GetTypeInfo() : StandardInterface(*control_);
+    // A component that describes nothing is called late bound, through
+    // GetIDsOfNames, as before.
+    if (inner && !own) return nullptr;
+    const host::InterfaceInfo& extender = Interface();
+    joined_ = std::make_unique<host::InterfaceInfo>(extender);
+    if (!own) return joined_.get();
+    // Named and identified after the control's own interface, so that each
+    // kind of control has its description.
+    joined_->name = own->name;
+    joined_->iid = own->iid;
+    joined_->iid.data1 ^= extender.iid.data1;
+    joined_->help = own->help;
+    for (const host::MemberInfo& m : own->members) {
+        if (!extender.FindByName(m.name)) joined_->members.push_back(m);
+    }
+    return joined_.get();
+}
+
 const host::CoClassInfo* ControlObject::GetClassInfo() {
     if (control_ && control_->InnerObject()) {
         auto inner =
@@ -222,84 +244,6 @@ host::Result<int16_t> ControlObject::Index() {
     if (!c) return c.error();
     if ((*c)->Index() < 0) return host::RuntimeError(host::kErrObjectNotArray);
     return (*c)->Index();
-}
-
-const host::InterfaceInfo& FormObject::Interface() {
-    static const host::InterfaceInfo info =
-        host::InterfaceBuilder<FormObject>(u"Form",
-                                           host::Guid("{6E6D1CA0-3B1F-4F0E-9A57-2C1D3E4F5A66}"),
-                                           host::kDispatchOnly, u"A form")
-            .Get(u"Name", 1, &FormObject::Name)
-            .Property(u"Caption", 2, &FormObject::Caption, &FormObject::SetCaption)
-            .Property(u"Left", 3, &FormObject::Left, &FormObject::SetLeft)
-            .Property(u"Top", 4, &FormObject::Top, &FormObject::SetTop)
-            .Property(u"Width", 5, &FormObject::Width, &FormObject::SetWidth)
-            .Property(u"Height", 6, &FormObject::Height, &FormObject::SetHeight)
-            .Get(u"ScaleWidth", 7, &FormObject::ScaleWidth)
-            .Get(u"ScaleHeight", 8, &FormObject::ScaleHeight)
-            .Get(u"Visible", 9, &FormObject::Visible)
-            .Method(u"Show", 10, &FormObject::Show)
-            .Method(u"Hide", 11, &FormObject::Hide)
-            .Build();
-    return info;
-}
-
-host::Result<Form*> FormObject::Live() {
-    if (!form_) return host::RuntimeError(host::kErrObjectNotSet);
-    return form_;
-}
-
-#define RUNTIME_FORM_GETTER(Type, Prop)     \
-    host::Result<Type> FormObject::Prop() { \
-        auto f = Live();                    \
-        if (!f) return f.error();           \
-        return Type((*f)->Prop());          \
-    }
-RUNTIME_FORM_GETTER(std::u16string, Name)
-RUNTIME_FORM_GETTER(std::u16string, Caption)
-RUNTIME_FORM_GETTER(int32_t, Left)
-RUNTIME_FORM_GETTER(int32_t, Top)
-RUNTIME_FORM_GETTER(int32_t, Width)
-RUNTIME_FORM_GETTER(int32_t, Height)
-RUNTIME_FORM_GETTER(int32_t, ScaleWidth)
-RUNTIME_FORM_GETTER(int32_t, ScaleHeight)
-RUNTIME_FORM_GETTER(bool, Visible)
-#undef RUNTIME_FORM_GETTER
-
-host::Status FormObject::SetCaption(std::u16string caption) {
-    auto f = Live();
-    if (!f) return f.error();
-    (*f)->SetCaption(std::move(caption));
-    return {};
-}
-
-// Position and outer size go through Move, which keeps the others.
-#define RUNTIME_FORM_MOVE(Setter, l, t, w, h)    \
-    host::Status FormObject::Setter(int32_t v) { \
-        auto f = Live();                         \
-        if (!f) return f.error();                \
-        Form& form = **f;                        \
-        form.Move(l, t, w, h);                   \
-        return {};                               \
-    }
-RUNTIME_FORM_MOVE(SetLeft, v, form.Top(), form.Width(), form.Height())
-RUNTIME_FORM_MOVE(SetTop, form.Left(), v, form.Width(), form.Height())
-RUNTIME_FORM_MOVE(SetWidth, form.Left(), form.Top(), v, form.Height())
-RUNTIME_FORM_MOVE(SetHeight, form.Left(), form.Top(), form.Width(), v)
-#undef RUNTIME_FORM_MOVE
-
-host::Status FormObject::Show() {
-    auto f = Live();
-    if (!f) return f.error();
-    (*f)->Show();
-    return {};
-}
-
-host::Status FormObject::Hide() {
-    auto f = Live();
-    if (!f) return f.error();
-    (*f)->Hide();
-    return {};
 }
 
 host::Result<host::ComPtr<host::IDispatch>> ControlObject::Parent() {

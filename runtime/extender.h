@@ -12,6 +12,8 @@
 // Threads: the user-interface thread, as the control.
 #pragma once
 
+#include <memory>
+
 #include "host/events.h"
 #include "host/interface_builder.h"
 
@@ -35,9 +37,12 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     void Detach() { control_ = nullptr; }
     Control* control() const { return control_; }
 
-    // No one description covers the extender and every control's own
-    // members, so clients call the object late bound.
-    const host::InterfaceInfo* GetTypeInfo() override { return nullptr; }
+    // The extender's members, then the control's own (a component's
+    // interface, a standard control's properties) except those the
+    // extender's hide: one description for each kind of control, made on
+    // first use and kept while the object lives. Null for a component
+    // without a description of its own, which is called late bound.
+    const host::InterfaceInfo* GetTypeInfo() override;
     const host::CoClassInfo* GetClassInfo() override;
     host::HRESULT FindConnectionPoint(const host::GUID& iid,
                                       host::IConnectionPoint** point) override;
@@ -77,39 +82,7 @@ class ControlObject : public host::ComObject<host::IDispatch, host::IProvideClas
     void HookEvents();
     Control* control_;
     host::ComPtr<host::ConnectionPoint> events_;
-};
-
-class Form;
-
-// A form as an automation object: Name, Caption, Left, Top, Width, Height
-// (outer size, twips), ScaleWidth, ScaleHeight (client size), Visible, and
-// the methods Show and Hide; error 91 once the form is gone.
-class FormObject : public host::DispatchObject<FormObject> {
-  public:
-    explicit FormObject(Form* form) : form_(form) {}
-    static const host::InterfaceInfo& Interface();
-    void Detach() { form_ = nullptr; }
-
-    host::Result<std::u16string> Name();
-    host::Result<std::u16string> Caption();
-    host::Status SetCaption(std::u16string caption);
-    host::Result<int32_t> Left();
-    host::Status SetLeft(int32_t v);
-    host::Result<int32_t> Top();
-    host::Status SetTop(int32_t v);
-    host::Result<int32_t> Width();
-    host::Status SetWidth(int32_t v);
-    host::Result<int32_t> Height();
-    host::Status SetHeight(int32_t v);
-    host::Result<int32_t> ScaleWidth();
-    host::Result<int32_t> ScaleHeight();
-    host::Result<bool> Visible();
-    host::Status Show();
-    host::Status Hide();
-
-  private:
-    host::Result<Form*> Live();
-    Form* form_;
+    std::unique_ptr<host::InterfaceInfo> joined_;
 };
 
 // Identifiers of the extender's own members start here, clear of the

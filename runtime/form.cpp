@@ -3,6 +3,7 @@
 #include "runtime/form.h"
 
 #include <algorithm>
+#include <cassert>
 #include <mutex>
 
 #include "host/control.h"
@@ -11,7 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
-#include "runtime/extender.h"
+#include "runtime/form_class.h"
 #include "runtime/screen.h"
 
 namespace runtime {
@@ -66,8 +67,11 @@ Form::~Form() {
 }
 
 host::IDispatch* Form::Object() {
-    if (!object_) object_ = host::MakeObject<FormObject>(this);
-    return object_.get();
+    if (!object_) {
+        madeObject_ = host::MakeObject<FormClass>(this);
+        object_ = madeObject_.get();
+    }
+    return object_;
 }
 
 void Form::SetCaption(std::u16string caption) {
@@ -314,16 +318,52 @@ Control* Form::ControlAt(int x, int y) const {
     return found;
 }
 
-bool Form::ClickAt(int x, int y) {
-    if (hwnd_ && !WindowRegionContains(hwnd_, x, y)) return false;
+std::optional<POINT> Form::ClientPoint(int x, int y) const {
+    if (hwnd_ && !WindowRegionContains(hwnd_, x, y)) return std::nullopt;
     POINT origin = ClientOriginPixels();
     int cx = x - origin.x, cy = y - origin.y;
     if (cx < 0 || cy < 0 || cx >= Screen::PixelsX(clientWidth_) ||
         cy >= Screen::PixelsY(clientHeight_)) {
-        return false;
+        return std::nullopt;
     }
-    if (Control* c = ControlAt(cx, cy)) return Click(*c);
+    return POINT{cx, cy};
+}
+
+bool Form::ClickAt(int x, int y) {
+    auto at = ClientPoint(x, y);
+    if (!at) return false;
+    if (Control* c = ControlAt(at->x, at->y)) return Click(*c);
     if (events.Click) events.Click();
+    return true;
+}
+
+bool Form::Mouse(MouseAction action, int x, int y, int16_t buttons, int16_t shift) {
+    auto at = ClientPoint(x, y);
+    if (!at) return false;
+    // The message a window gets: the button pressed or released, the
+    // buttons and keys held, the position relative to the window.
+    int16_t which = buttons & 7;
+    uint32_t message = kWmMouseMove;
+    if (action != MouseAction::Move) {
+        assert((which == 1 || which == 2 || which == 4) && "a press or release is of one button");
+        message = kWmMouseMove +
+                  (which == 1   ? 1
+                   : which == 2 ? 4
+                                : 7) +
+                  (action == MouseAction::Up ? 1 : 0);
+    }
+    WPARAM wParam = ((which & 1) ? kMkLButton : 0) | ((which & 2) ? kMkRButton : 0) |
+                    ((which & 4) ? kMkMButton : 0) | ((shift & vbShiftMask) ? kMkShift : 0) |
+                    ((shift & vbCtrlMask) ? kMkControl : 0);
+    auto position = [](int px, int py) {
+        return LPARAM((uint32_t(uint16_t(px))) | (uint32_t(uint16_t(py)) << 16));
+    };
+    if (Control* c = ControlAt(at->x, at->y)) {
+        RECT r = c->PixelRect();
+        c->OnMouse(message, wParam, position(at->x - r.left, at->y - r.top));
+    } else {
+        OnMouseMessage(message, wParam, position(at->x, at->y));
+    }
     return true;
 }
 

@@ -29,7 +29,7 @@
 
 namespace runtime {
 
-class FormObject;
+class FormClass;
 
 struct FormEvents {
     std::function<void()> Load;
@@ -81,7 +81,8 @@ class Form {
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     platform::HWND hWnd() const { return hwnd_; }
-    // The form as an automation object, made on first use.
+    // The form's automation object (runtime/form_class.h): the one that owns
+    // the form, or one made on first use that the form keeps.
     host::IDispatch* Object();
     // The ambient user mode of the form's component controls: true at run
     // time, false while the form is being designed.
@@ -155,6 +156,16 @@ class Form {
     // The topmost visible control at a point of the client area (pixels), or
     // null.
     Control* ControlAt(int x, int y) const;
+    // Mouse input at a point of the window (pixels as for ClickAt): a press
+    // or release of `buttons` (1 left, 2 right, 4 middle: one of them), or a
+    // move with `buttons` held (any mask of them), with the shift state. It
+    // goes where a person's would: to the topmost visible control under the
+    // point (Control::OnMouse), or to the form's MouseDown, MouseUp or
+    // MouseMove with the position in twips of the client area (a release of
+    // the left button then raises the form's Click). False when the point
+    // lies outside the window's region or client area.
+    enum class MouseAction { Down, Up, Move };
+    bool Mouse(MouseAction action, int x, int y, int16_t buttons, int16_t shift = 0);
     // A key press (KeyDown, the control's own handling, Tab, Return,
     // Escape, KeyUp) to the focused control, or the form when none.
     void PressKey(int16_t keyCode, int16_t shift = 0);
@@ -191,6 +202,10 @@ class Form {
 
   private:
     friend class Control;
+    friend class FormClass;
+    // The point of the client area (pixels) under a point of the window, or
+    // nothing outside the window's region or client area.
+    std::optional<platform::POINT> ClientPoint(int x, int y) const;
     host::Status CheckNewName(std::u16string_view name, int16_t index, Control* container) const;
     void Adopt(std::unique_ptr<Control> control, Control* container);
     void MoveTabIndex(Control* control, int16_t index);
@@ -216,7 +231,8 @@ class Form {
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     std::vector<host::ComPtr<Menu>> menus_;
-    host::ComPtr<FormObject> object_;
+    FormClass* object_ = nullptr;         // see Object()
+    host::ComPtr<FormClass> madeObject_;  // the object when the form made it
     Control* active_ = nullptr;
     platform::HWND hwnd_ = nullptr;
     platform::HBITMAP bitmap_ = nullptr;

@@ -29,6 +29,9 @@ enum : host::DISPID {
     kEvUnload,
     kEvKeyDown,
     kEvKeyPress,
+    kEvMouseDown,
+    kEvMouseUp,
+    kEvMouseMove,
 };
 
 // The control behind an automation object of this run time's controls.
@@ -37,40 +40,83 @@ Control* ControlOf(IDispatch* object) {
     return extender ? extender->control() : nullptr;
 }
 
+host::AutomationError FormGone() {
+    return host::RuntimeError(host::kErrObjectNotSet);
+}
+
 }  // namespace
 
 const host::GUID FormClass::kClsid = host::Guid("{6E6D1CB3-3B1F-4F0E-9A57-2C1D3E4F5A73}");
 
-FormClass::FormClass()
-    : form_(std::make_unique<Form>()),
+FormClass::FormClass() : FormClass(nullptr) {}
+
+FormClass::FormClass(Form* form)
+    : owned_(form ? nullptr : std::make_unique<Form>()),
+      form_(form ? form : owned_.get()),
       events_(host::MakeObject<host::ConnectionPoint>(Events())),
-      controls_(host::MakeObject<FormControls>(*form_)) {
-    FormEvents& e = form_->events;
-    e.Load = [this] { Fire(kEvLoad); };
-    e.Activate = [this] { Fire(kEvActivate); };
-    e.Resize = [this] { Fire(kEvResize); };
-    e.Click = [this] { Fire(kEvClick); };
-    e.QueryUnload = [this](int16_t& cancel, int16_t mode) {
-        Variant args[] = {Variant::ByRef(&cancel), Variant(mode)};
-        Fire(kEvQueryUnload, args);
-    };
-    e.Unload = [this](int16_t& cancel) {
-        Variant args[] = {Variant::ByRef(&cancel)};
-        Fire(kEvUnload, args);
-    };
-    e.KeyDown = [this](int16_t& keyCode, int16_t shift) {
-        Variant args[] = {Variant::ByRef(&keyCode), Variant(shift)};
-        Fire(kEvKeyDown, args);
-    };
-    e.KeyPress = [this](int16_t& keyAscii) {
-        Variant args[] = {Variant::ByRef(&keyAscii)};
-        Fire(kEvKeyPress, args);
-    };
+      controls_(host::MakeObject<FormControls>(form_)) {
+    if (owned_) owned_->object_ = this;
+    HookEvents();
 }
 
 FormClass::~FormClass() {
     events_->DisconnectAll();
-    form_->events = {};
+    controls_->Detach();
+    if (owned_) {
+        owned_->object_ = nullptr;
+        owned_->events = {};
+    }
+}
+
+void FormClass::Detach() {
+    form_ = nullptr;
+    controls_->Detach();
+}
+
+void FormClass::HookEvents() {
+    // Each handler a C++ host set before keeps running first.
+    FormEvents& e = form_->events;
+    auto chain = [this](std::function<void()>& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id] {
+            if (previous) previous();
+            Fire(id);
+        };
+    };
+    chain(e.Load, kEvLoad);
+    chain(e.Activate, kEvActivate);
+    chain(e.Resize, kEvResize);
+    chain(e.Click, kEvClick);
+    e.QueryUnload = [previous = std::move(e.QueryUnload), this](int16_t& cancel, int16_t mode) {
+        if (previous) previous(cancel, mode);
+        Variant args[] = {Variant::ByRef(&cancel), Variant(mode)};
+        Fire(kEvQueryUnload, args);
+    };
+    e.Unload = [previous = std::move(e.Unload), this](int16_t& cancel) {
+        if (previous) previous(cancel);
+        Variant args[] = {Variant::ByRef(&cancel)};
+        Fire(kEvUnload, args);
+    };
+    e.KeyDown = [previous = std::move(e.KeyDown), this](int16_t& keyCode, int16_t shift) {
+        if (previous) previous(keyCode, shift);
+        Variant args[] = {Variant::ByRef(&keyCode), Variant(shift)};
+        Fire(kEvKeyDown, args);
+    };
+    e.KeyPress = [previous = std::move(e.KeyPress), this](int16_t& keyAscii) {
+        if (previous) previous(keyAscii);
+        Variant args[] = {Variant::ByRef(&keyAscii)};
+        Fire(kEvKeyPress, args);
+    };
+    auto mouse = [this](auto& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id](int16_t button, int16_t shift, float x,
+                                                      float y) {
+            if (previous) previous(button, shift, x, y);
+            Variant args[] = {Variant(button), Variant(shift), Variant(x), Variant(y)};
+            Fire(id, args);
+        };
+    };
+    mouse(e.MouseDown, kEvMouseDown);
+    mouse(e.MouseUp, kEvMouseUp);
+    mouse(e.MouseMove, kEvMouseMove);
 }
 
 void FormClass::Fire(host::DISPID id, std::span<Variant> args) {
@@ -82,28 +128,74 @@ host::HRESULT FormClass::FindConnectionPoint(const host::GUID& iid,
     return host::FindOwnConnectionPoint(*events_.get(), iid, point);
 }
 
-int32_t FormClass::hWnd() {
-    return int32_t(reinterpret_cast<intptr_t>(form_->hWnd()));
+host::Result<Form*> FormClass::Live() {
+    if (!form_) return FormGone();
+    return form_;
 }
 
-ComPtr<IDispatch> FormClass::ActiveControl() {
-    Control* active = form_->ActiveControl();
-    return ComPtr<IDispatch>(active ? active->Object() : nullptr);
-}
+// The members that read or change the form and cannot fail otherwise.
+#define RUNTIME_FORM_GET(Type, Member, expression) \
+    host::Result<Type> FormClass::Member() {       \
+        auto live = Live();                        \
+        if (!live) return live.error();            \
+        Form& form = **live;                       \
+        return Type(expression);                   \
+    }
+#define RUNTIME_FORM_DO(Member, Params, statement) \
+    host::Status FormClass::Member Params {        \
+        auto live = Live();                        \
+        if (!live) return live.error();            \
+        Form& form = **live;                       \
+        statement;                                 \
+        return {};                                 \
+    }
+RUNTIME_FORM_GET(std::u16string, Name, form.Name())
+RUNTIME_FORM_GET(std::u16string, Caption, form.Caption())
+RUNTIME_FORM_DO(SetCaption, (std::u16string caption), form.SetCaption(std::move(caption)))
+// Position and outer size go through Move, which keeps the others.
+RUNTIME_FORM_GET(int32_t, Left, form.Left())
+RUNTIME_FORM_DO(SetLeft, (int32_t v), form.Move(v, form.Top(), form.Width(), form.Height()))
+RUNTIME_FORM_GET(int32_t, Top, form.Top())
+RUNTIME_FORM_DO(SetTop, (int32_t v), form.Move(form.Left(), v, form.Width(), form.Height()))
+RUNTIME_FORM_GET(int32_t, Width, form.Width())
+RUNTIME_FORM_DO(SetWidth, (int32_t v), form.Move(form.Left(), form.Top(), v, form.Height()))
+RUNTIME_FORM_GET(int32_t, Height, form.Height())
+RUNTIME_FORM_DO(SetHeight, (int32_t v), form.Move(form.Left(), form.Top(), form.Width(), v))
+RUNTIME_FORM_GET(int32_t, ScaleWidth, form.ScaleWidth())
+RUNTIME_FORM_GET(int32_t, ScaleHeight, form.ScaleHeight())
+RUNTIME_FORM_GET(int32_t, BackColor, form.BackColor())
+RUNTIME_FORM_DO(SetBackColor, (int32_t color), form.SetBackColor(platform::OLE_COLOR(color)))
+RUNTIME_FORM_GET(bool, Visible, form.Visible())
+RUNTIME_FORM_GET(int32_t, hWnd, reinterpret_cast<intptr_t>(form.hWnd()))
+RUNTIME_FORM_GET(ComPtr<IDispatch>, ActiveControl,
+                 form.ActiveControl() ? form.ActiveControl()->Object() : nullptr)
+RUNTIME_FORM_DO(Show, (), form.Show())
+RUNTIME_FORM_DO(Hide, (), form.Hide())
+RUNTIME_FORM_DO(Unload, (), (void)form.Unload())
+RUNTIME_FORM_DO(Refresh, (), form.Invalidate())
+RUNTIME_FORM_DO(PressKey, (int16_t keyCode, int16_t shift), form.PressKey(keyCode, shift))
+RUNTIME_FORM_DO(Type, (std::u16string text), form.Type(text))
+#undef RUNTIME_FORM_GET
+#undef RUNTIME_FORM_DO
 
-ComPtr<IDispatch> FormClass::Controls() {
+host::Result<ComPtr<IDispatch>> FormClass::Controls() {
+    if (!form_) return FormGone();
     return ComPtr<IDispatch>(controls_.get());
 }
 
 host::Status FormClass::SaveAsPng(std::u16string path) {
-    auto saved = form_->SaveAsPng(platform::Utf16ToUtf8(path));
+    auto live = Live();
+    if (!live) return live.error();
+    auto saved = (*live)->SaveAsPng(platform::Utf16ToUtf8(path));
     if (saved) return {};
     return host::RuntimeError(host::kErrPathFileAccess,
                               platform::Utf8ToUtf16(saved.error().message));
 }
 
 host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
-    auto loaded = LoadFormFile(*form_, platform::Utf16ToUtf8(path));
+    auto live = Live();
+    if (!live) return live.error();
+    auto loaded = LoadFormFile(**live, platform::Utf16ToUtf8(path));
     if (!loaded) return loaded.error();
     rest_ = std::make_unique<FormFile>(std::move(loaded->rest));
     std::u16string warnings;
@@ -112,25 +204,58 @@ host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
 }
 
 host::Status FormClass::SaveFile(std::u16string path) {
-    return SaveFormFile(*form_, platform::Utf16ToUtf8(path), rest_.get());
+    auto live = Live();
+    if (!live) return live.error();
+    return SaveFormFile(**live, platform::Utf16ToUtf8(path), rest_.get());
 }
 
 host::Status FormClass::Click(ComPtr<IDispatch> control) {
+    auto live = Live();
+    if (!live) return live.error();
     Control* target = ControlOf(control.get());
-    if (!target || !form_->Click(*target)) return host::RuntimeError(host::kErrInvalidCall);
+    if (!target || !(*live)->Click(*target)) return host::RuntimeError(host::kErrInvalidCall);
     return {};
 }
 
-bool FormClass::ClickAt(int32_t x, int32_t y) {
-    return form_->ClickAt(x, y);
+host::Result<bool> FormClass::ClickAt(int32_t x, int32_t y) {
+    auto live = Live();
+    if (!live) return live.error();
+    return (*live)->ClickAt(x, y);
+}
+
+host::Result<bool> FormClass::Mouse(Form::MouseAction action, int32_t x, int32_t y, int16_t buttons,
+                                    int16_t shift) {
+    auto live = Live();
+    if (!live) return live.error();
+    bool one = buttons == 1 || buttons == 2 || buttons == 4;
+    bool mask = buttons >= 0 && buttons <= 7;
+    if (action == Form::MouseAction::Move ? !mask : !one) {
+        return host::RuntimeError(host::kErrInvalidCall);
+    }
+    return (*live)->Mouse(action, x, y, buttons, shift);
+}
+
+host::Result<bool> FormClass::MouseDown(int32_t x, int32_t y, int16_t button, int16_t shift) {
+    return Mouse(Form::MouseAction::Down, x, y, button, shift);
+}
+
+host::Result<bool> FormClass::MouseUp(int32_t x, int32_t y, int16_t button, int16_t shift) {
+    return Mouse(Form::MouseAction::Up, x, y, button, shift);
+}
+
+host::Result<bool> FormClass::MouseMove(int32_t x, int32_t y, int16_t buttons, int16_t shift) {
+    return Mouse(Form::MouseAction::Move, x, y, buttons, shift);
 }
 
 host::Result<bool> FormClass::PressAccessKey(std::u16string key) {
+    auto live = Live();
+    if (!live) return live.error();
     if (key.size() != 1) return host::RuntimeError(host::kErrInvalidCall);
-    return form_->PressAccessKey(key[0]);
+    return (*live)->PressAccessKey(key[0]);
 }
 
 const host::InterfaceInfo& FormClass::Interface() {
+    auto noShift = [] { return Arg(u"Shift", Variant(int16_t{0})); };
     static const host::InterfaceInfo info =
         host::InterfaceBuilder<FormClass>(u"_Form", kIid, host::kDispatchOnly, u"A form")
             .Property(u"Caption", 1, &FormClass::Caption, &FormClass::SetCaption)
@@ -154,10 +279,16 @@ const host::InterfaceInfo& FormClass::Interface() {
             .Method(u"SaveFile", 19, &FormClass::SaveFile, {Arg(u"Path")})
             .Method(u"Click", 20, &FormClass::Click, {Arg(u"Control")})
             .Method(u"ClickAt", 21, &FormClass::ClickAt, {Arg(u"X"), Arg(u"Y")})
-            .Method(u"PressKey", 22, &FormClass::PressKey,
-                    {Arg(u"KeyCode"), Arg(u"Shift", Variant(int16_t{0}))})
+            .Method(u"PressKey", 22, &FormClass::PressKey, {Arg(u"KeyCode"), noShift()})
             .Method(u"PressAccessKey", 23, &FormClass::PressAccessKey, {Arg(u"Key")})
             .Method(u"Type", 24, &FormClass::Type, {Arg(u"Text")})
+            .Get(u"Name", 25, &FormClass::Name)
+            .Method(u"MouseDown", 26, &FormClass::MouseDown,
+                    {Arg(u"X"), Arg(u"Y"), Arg(u"Button", Variant(int16_t{1})), noShift()})
+            .Method(u"MouseUp", 27, &FormClass::MouseUp,
+                    {Arg(u"X"), Arg(u"Y"), Arg(u"Button", Variant(int16_t{1})), noShift()})
+            .Method(u"MouseMove", 28, &FormClass::MouseMove,
+                    {Arg(u"X"), Arg(u"Y"), Arg(u"Button", Variant(int16_t{0})), noShift()})
             .Build();
     return info;
 }
@@ -165,6 +296,9 @@ const host::InterfaceInfo& FormClass::Interface() {
 const host::InterfaceInfo& FormClass::Events() {
     using host::VT_BYREF;
     using host::VT_I2;
+    using host::VT_R4;
+    const std::vector<std::pair<Arg, host::VarType>> mouse = {
+        {Arg(u"Button"), VT_I2}, {Arg(u"Shift"), VT_I2}, {Arg(u"X"), VT_R4}, {Arg(u"Y"), VT_R4}};
     static const host::InterfaceInfo info =
         host::InterfaceBuilder<void>(u"__Form", kEventsIid, host::kSource, u"Form events")
             .Event(u"Load", kEvLoad, {})
@@ -177,6 +311,9 @@ const host::InterfaceInfo& FormClass::Events() {
             .Event(u"KeyDown", kEvKeyDown,
                    {{Arg(u"KeyCode"), VT_I2 | VT_BYREF}, {Arg(u"Shift"), VT_I2}})
             .Event(u"KeyPress", kEvKeyPress, {{Arg(u"KeyAscii"), VT_I2 | VT_BYREF}})
+            .Event(u"MouseDown", kEvMouseDown, mouse)
+            .Event(u"MouseUp", kEvMouseUp, mouse)
+            .Event(u"MouseMove", kEvMouseMove, mouse)
             .Build();
     return info;
 }
@@ -203,8 +340,21 @@ const host::InterfaceInfo& FormControls::Interface() {
     return info;
 }
 
+host::Result<Form*> FormControls::Live() {
+    if (!form_) return FormGone();
+    return form_;
+}
+
+host::Result<int32_t> FormControls::Count() {
+    auto live = Live();
+    if (!live) return live.error();
+    return int32_t((*live)->Controls().size());
+}
+
 host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
-    std::vector<Control*> all = form_.Controls();
+    auto live = Live();
+    if (!live) return live.error();
+    std::vector<Control*> all = (*live)->Controls();
     Variant value = index.Deref();
     if (value.vt() == host::VT_BSTR) {
         for (Control* c : all) {
@@ -223,7 +373,10 @@ host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
 
 host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u16string name,
                                                   Variant container) {
-    for (Control* c : form_.Controls()) {
+    auto live = Live();
+    if (!live) return live.error();
+    Form& form = **live;
+    for (Control* c : form.Controls()) {
         if (!platform::EqualsNoCase(c->Name(), name)) continue;
         return host::RuntimeError(kErrNameInUse,
                                   u"There is already a control with the name '" + name + u"'");
@@ -235,34 +388,31 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
         inside = ControlOf(object.Dispatch().get());
         if (!inside) return host::RuntimeError(host::kErrInvalidCall);
     }
-    auto standard = AddStandardControl(form_, progId, name, -1, inside);
+    auto standard = AddStandardControl(form, progId, name, -1, inside);
     if (standard) {
         added_.push_back(*standard);
         return ComPtr<IDispatch>((*standard)->Object());
     }
     if (standard.error().number != kErrInvalidClassString) return standard.error();
     // Any registered component control, sited as the run time sites it.
-    auto component = host::CreateObject(progId);
-    if (!component) return standard.error();
-    auto hosted = form_.Add<HostedControl>(name, -1, inside);
-    if (!hosted) return hosted.error();
-    HostedControl* control = *hosted;
-    host::Status attached = control->Attach(component->get());
-    if (attached) attached = control->InitNew();
-    if (!attached) {
-        (void)form_.RemoveControl(control);
+    auto placed = PlaceControl(form, progId, name, -1, inside);
+    if (!placed) {
+        // One that failed its first placement is not kept half made.
+        if (Control* left = form.Find(name)) (void)form.RemoveControl(left);
         return host::RuntimeError(kErrInvalidClassString, u"Invalid class string: " + progId +
-                                                              u" is not a control (" +
-                                                              attached.error().description + u")");
+                                                              u" is no control here (" +
+                                                              placed.error().description + u")");
     }
-    added_.push_back(control);
-    return ComPtr<IDispatch>(control->Object());
+    added_.push_back(*placed);
+    return ComPtr<IDispatch>((*placed)->Object());
 }
 
 host::Status FormControls::Remove(std::u16string name) {
+    auto live = Live();
+    if (!live) return live.error();
     for (auto it = added_.begin(); it != added_.end(); ++it) {
         if (!platform::EqualsNoCase((*it)->Name(), name)) continue;
-        host::Status removed = form_.RemoveControl(*it);
+        host::Status removed = (*live)->RemoveControl(*it);
         if (removed) added_.erase(it);
         return removed;
     }

@@ -1,24 +1,35 @@
-// The creatable form, "Desk.Form": a form owned by its automation object,
-// with the members and events of a classic form, its controls collection,
-// input from code and form files. Automation clients (Python, any late-bound
-// host) and C++ hosts reach forms through it.
+// The automation object of a form, and the creatable form "Desk.Form".
 //
-// Members: Caption, Left, Top, Width, Height (twips), ScaleWidth,
+// Every form has exactly one such object. Created by programmatic name it
+// owns a new form (and releasing it destroys the form); Form::Object() makes
+// one for a form a C++ host owns, which the form keeps and which fails every
+// call with error 91 "Object variable or With block variable not set" once
+// the form is gone. Either way it has the members and events of a classic
+// form, its controls collection, input from code and form files, so
+// automation clients (Python, any late-bound host) and C++ hosts reach forms
+// through it.
+//
+// Members: Name, Caption, Left, Top, Width, Height (twips), ScaleWidth,
 // ScaleHeight, BackColor, Visible, hWnd, ActiveControl, Controls, Show,
 // Hide, Unload, Refresh, SaveAsPng(path), LoadFile(path) (returns the
 // warnings, one a line), SaveFile(path), Click(control), ClickAt(x, y) in
-// pixels of the window, PressKey(keyCode[, shift]), PressAccessKey(key),
-// Type(text). Events: Load, Activate, Resize, Click, QueryUnload(Cancel,
-// UnloadMode), Unload(Cancel), KeyDown(KeyCode, Shift), KeyPress(KeyAscii);
-// a handler that sets Cancel keeps the form loaded.
+// pixels of the window, MouseDown / MouseUp (x, y[, button[, shift]]) and
+// MouseMove(x, y[, buttons[, shift]]) in pixels of the window,
+// PressKey(keyCode[, shift]), PressAccessKey(key), Type(text). Events: Load,
+// Activate, Resize, Click, QueryUnload(Cancel, UnloadMode), Unload(Cancel),
+// KeyDown(KeyCode, Shift), KeyPress(KeyAscii), MouseDown / MouseUp /
+// MouseMove(Button, Shift, X, Y) with X and Y in twips of the client area;
+// a handler that sets Cancel keeps the form loaded. The events are chained
+// after the handlers a C++ host set in Form::events before the object was
+// made; a handler set afterwards replaces the chained one.
 //
 // Controls: Count, LBound (0), Item(index from 0, or name) as the default member,
 // Add(ProgID, Name[, Container]) for the standard controls by their classic
 // names and any registered component control (error 727 when the name is
 // in use, 711 for a class that is neither, each naming it), Remove(Name)
-// for a control added by Add.
+// for a control added by Add; error 91 once the form is gone.
 //
-// Threads: the thread that made the object, as for every form.
+// Threads: the thread that made the form, as for every form.
 #pragma once
 
 #include <memory>
@@ -33,55 +44,70 @@ class FormControls;
 
 class FormClass : public host::DispatchObject<FormClass, host::IConnectionPointContainer> {
   public:
+    // A new form owned by the object.
     FormClass();
+    // The object of a form owned elsewhere (Form::Object()).
+    explicit FormClass(Form* form);
     ~FormClass() override;
     static const host::InterfaceInfo& Interface();
     static const host::InterfaceInfo& Events();
     static const host::CoClassInfo* ClassInfo();
     static const host::GUID kClsid;
 
-    Form& TheForm() { return *form_; }
+    // The form went away.
+    void Detach();
 
-    std::u16string Caption() { return form_->Caption(); }
-    void SetCaption(std::u16string caption) { form_->SetCaption(std::move(caption)); }
-    int32_t Left() { return form_->Left(); }
-    void SetLeft(int32_t v) { form_->Move(v, form_->Top(), form_->Width(), form_->Height()); }
-    int32_t Top() { return form_->Top(); }
-    void SetTop(int32_t v) { form_->Move(form_->Left(), v, form_->Width(), form_->Height()); }
-    int32_t Width() { return form_->Width(); }
-    void SetWidth(int32_t v) { form_->Move(form_->Left(), form_->Top(), v, form_->Height()); }
-    int32_t Height() { return form_->Height(); }
-    void SetHeight(int32_t v) { form_->Move(form_->Left(), form_->Top(), form_->Width(), v); }
-    int32_t ScaleWidth() { return form_->ScaleWidth(); }
-    int32_t ScaleHeight() { return form_->ScaleHeight(); }
-    int32_t BackColor() { return int32_t(form_->BackColor()); }
-    void SetBackColor(int32_t color) { form_->SetBackColor(platform::OLE_COLOR(color)); }
-    bool Visible() { return form_->Visible(); }
-    int32_t hWnd();
-    host::ComPtr<host::IDispatch> ActiveControl();
-    host::ComPtr<host::IDispatch> Controls();
-    void Show() { form_->Show(); }
-    void Hide() { form_->Hide(); }
-    void Unload() { (void)form_->Unload(); }
-    void Refresh() { form_->Invalidate(); }
+    host::Result<std::u16string> Name();
+    host::Result<std::u16string> Caption();
+    host::Status SetCaption(std::u16string caption);
+    host::Result<int32_t> Left();
+    host::Status SetLeft(int32_t v);
+    host::Result<int32_t> Top();
+    host::Status SetTop(int32_t v);
+    host::Result<int32_t> Width();
+    host::Status SetWidth(int32_t v);
+    host::Result<int32_t> Height();
+    host::Status SetHeight(int32_t v);
+    host::Result<int32_t> ScaleWidth();
+    host::Result<int32_t> ScaleHeight();
+    host::Result<int32_t> BackColor();
+    host::Status SetBackColor(int32_t color);
+    host::Result<bool> Visible();
+    host::Result<int32_t> hWnd();
+    host::Result<host::ComPtr<host::IDispatch>> ActiveControl();
+    host::Result<host::ComPtr<host::IDispatch>> Controls();
+    host::Status Show();
+    host::Status Hide();
+    host::Status Unload();
+    host::Status Refresh();
     host::Status SaveAsPng(std::u16string path);
     host::Result<std::u16string> LoadFile(std::u16string path);
     host::Status SaveFile(std::u16string path);
     // Error 5 when the control is not one of this form's, or cannot take
     // the click (disabled or hidden).
     host::Status Click(host::ComPtr<host::IDispatch> control);
-    bool ClickAt(int32_t x, int32_t y);
-    void PressKey(int16_t keyCode, int16_t shift) { form_->PressKey(keyCode, shift); }
+    host::Result<bool> ClickAt(int32_t x, int32_t y);
+    // Mouse input as Form::Mouse; error 5 for a button other than 1, 2 or 4
+    // (or, for a move, a mask of them).
+    host::Result<bool> MouseDown(int32_t x, int32_t y, int16_t button, int16_t shift);
+    host::Result<bool> MouseUp(int32_t x, int32_t y, int16_t button, int16_t shift);
+    host::Result<bool> MouseMove(int32_t x, int32_t y, int16_t buttons, int16_t shift);
+    host::Status PressKey(int16_t keyCode, int16_t shift);
     // Error 5 for a key that is not one character.
     host::Result<bool> PressAccessKey(std::u16string key);
-    void Type(std::u16string text) { form_->Type(text); }
+    host::Status Type(std::u16string text);
 
     host::HRESULT FindConnectionPoint(const host::GUID& iid,
                                       host::IConnectionPoint** point) override;
 
   private:
+    host::Result<Form*> Live();
+    host::Result<bool> Mouse(Form::MouseAction action, int32_t x, int32_t y, int16_t buttons,
+                             int16_t shift);
+    void HookEvents();
     void Fire(host::DISPID id, std::span<host::Variant> args = {});
-    std::unique_ptr<Form> form_;
+    std::unique_ptr<Form> owned_;  // null for a form owned elsewhere
+    Form* form_;                   // null once the form is gone
     host::ComPtr<host::ConnectionPoint> events_;
     host::ComPtr<FormControls> controls_;
     std::unique_ptr<FormFile> rest_;  // what the last loaded file had besides the form
@@ -90,9 +116,11 @@ class FormClass : public host::DispatchObject<FormClass, host::IConnectionPointC
 // The form's Controls collection.
 class FormControls : public host::DispatchObject<FormControls> {
   public:
-    explicit FormControls(Form& form) : form_(form) {}
+    explicit FormControls(Form* form) : form_(form) {}
     static const host::InterfaceInfo& Interface();
-    int32_t Count() { return int32_t(form_.Controls().size()); }
+    // The form went away.
+    void Detach() { form_ = nullptr; }
+    host::Result<int32_t> Count();
     // Where positions start: 0.
     int32_t LBound() { return 0; }
     // By position from 0 in the order the controls were added (error 9
@@ -103,7 +131,8 @@ class FormControls : public host::DispatchObject<FormControls> {
     host::Status Remove(std::u16string name);
 
   private:
-    Form& form_;
+    host::Result<Form*> Live();
+    Form* form_;
     std::vector<Control*> added_;  // by Add: the ones Remove may take away
 };
 

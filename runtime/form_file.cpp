@@ -1,7 +1,9 @@
 // Reading and writing form files in the classic text format.
 #include "runtime/form_file.h"
 
+#include <cassert>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -585,6 +587,14 @@ class Writer {
 
 FormValue FormValue::OfInteger(long long value) {
     return OfNumber(platform::Utf8ToUtf16(std::to_string(value)));
+}
+
+std::optional<FormValue> FormValue::OfDouble(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    char digits[32];
+    auto written = std::to_chars(digits, digits + sizeof digits, value);
+    assert(written.ec == std::errc() && "32 characters hold every double");
+    return OfNumber(platform::Utf8ToUtf16(std::string_view(digits, written.ptr)));
 }
 
 std::optional<double> FormValue::AsDouble() const {

@@ -69,6 +69,9 @@ struct FormValue {
     static FormValue OfText(std::u16string text) { return {Kind::Text, std::move(text), 0}; }
     static FormValue OfNumber(std::u16string text) { return {Kind::Number, std::move(text), 0}; }
     static FormValue OfInteger(long long value);
+    // The shortest spelling that reads back as the same double; nullopt for
+    // infinities and NaN, which the format cannot hold.
+    static std::optional<FormValue> OfDouble(double value);
     static FormValue OfHex(uint32_t value) { return {Kind::Hex, {}, value}; }
     static FormValue OfWord(std::u16string text) { return {Kind::Word, std::move(text), 0}; }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "host/classes.h"
+#include "host/persist.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "runtime/controls.h"
@@ -19,6 +21,7 @@
 #include "runtime/controls/placeholder.h"
 #include "runtime/controls/scroll_bar.h"
 #include "runtime/controls/shape.h"
+#include "runtime/hosted.h"
 
 namespace runtime {
 
@@ -64,17 +67,25 @@ struct Rule {
     std::function<FormValue(Control&)> get;
     std::function<host::Status(Control&, const FormValue&)> set;
     bool flag = false;  // True / False through automation
+    // The value's type in the type information: what a get returns, what
+    // a put takes (a colour takes any whole number, unsigned ones too).
+    host::VarType type = host::VT_BSTR;
+    host::VarType putType = host::VT_BSTR;
 };
 
 template <class C, class G, class S>
 Rule Number(const char16_t* name, G get, S set) {
     using T = typename SetterArg<S>::Type;
-    return {name, [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
+    return {name,
+            [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = IntegerOf(v);
                 if (!n || !std::in_range<T>(*n)) return Invalid();
                 return Call(static_cast<C&>(c), set, T(*n));
-            }};
+            },
+            false,
+            host::VT_I4,
+            host::VT_I4};
 }
 
 template <class C, class G, class S>
@@ -87,17 +98,23 @@ Rule Flag(const char16_t* name, G get, S set) {
             if (!n) return Invalid();
             return Call(static_cast<C&>(c), set, *n != 0);
         },
-        true};
+        true,
+        host::VT_BOOL,
+        host::VT_BOOL};
 }
 
 template <class C, class G, class S>
 Rule Color(const char16_t* name, G get, S set) {
-    return {name, [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
+    return {name,
+            [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = v.AsInteger();
                 if (!n) return Invalid();
                 return Call(static_cast<C&>(c), set, platform::OLE_COLOR(uint32_t(*n)));
-            }};
+            },
+            false,
+            host::VT_I4,
+            host::VT_VARIANT};
 }
 
 template <class C, class G, class S>
@@ -137,6 +154,7 @@ struct ClassEntry {
     std::function<host::Result<Control*>(Form&, std::u16string, int16_t, Control*)> add;
     std::function<bool(const Control&)> is;
     std::vector<Rule> rules;
+    bool list = false;  // a ListControl: the list members too
 };
 
 template <class T>
@@ -150,7 +168,8 @@ ClassEntry Entry(const char16_t* progId, std::vector<Rule> own, bool geometry = 
                 if (!added) return added.error();
                 return static_cast<Control*>(*added);
             },
-            [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules)};
+            [](const Control& c) { return typeid(c) == typeid(T); }, std::move(rules),
+            std::is_base_of_v<ListControl, T>};
 }
 
 const std::vector<ClassEntry>& Classes() {
@@ -316,10 +335,7 @@ FormProperty FontBlock(const Font& font) {
         block.items.push_back(FormProperty{name, std::move(value), false, {}, {}, 0});
     };
     item(u"Name", FormValue::OfText(font.Name()));
-    std::string size = std::to_string(font.Size());
-    size.erase(size.find_last_not_of('0') + 1);
-    if (size.back() == '.') size.pop_back();
-    item(u"Size", FormValue::OfNumber(Utf8ToUtf16(size)));
+    item(u"Size", *FormValue::OfDouble(font.Size()));  // a font's size is finite
     item(u"Charset", FormValue::OfInteger(font.Charset()));
     item(u"Weight", FormValue::OfInteger(font.Weight()));
     item(u"Underline", FormValue::OfInteger(font.Underline() ? -1 : 0));
@@ -327,6 +343,124 @@ FormProperty FontBlock(const Font& font) {
     item(u"Strikethrough", FormValue::OfInteger(font.Strikethrough() ? -1 : 0));
     return block;
 }
+
+// ---- component controls ----
+
+// The properties the container keeps for a component control; the others
+// are the control's own, read and written through its property bag. A
+// property of the control's own with one of these names is written as
+// "Object.<name>", as a program reaches a member the container's hides.
+constexpr const char16_t* kExtenderProperties[] = {u"Left",  u"Top",      u"Width", u"Height",
+                                                   u"Index", u"TabIndex", u"Tag",   u"Visible"};
+constexpr std::u16string_view kOwnPrefix = u"Object.";
+
+bool IsExtenderName(std::u16string_view name) {
+    return std::any_of(std::begin(kExtenderProperties), std::end(kExtenderProperties),
+                       [&](const char16_t* known) { return EqualsNoCase(known, name); });
+}
+
+// The name in the control's bag of a property of a component's block, or
+// nothing for the container's own.
+std::optional<std::u16string> BagName(const FormProperty& p) {
+    std::u16string_view name = p.name;
+    if (name.size() > kOwnPrefix.size() &&
+        EqualsNoCase(name.substr(0, kOwnPrefix.size()), kOwnPrefix)) {
+        return std::u16string(name.substr(kOwnPrefix.size()));
+    }
+    if (!p.block && IsExtenderName(name)) return std::nullopt;
+    return p.name;
+}
+
+// A form-file value as a property-bag value: a text, a whole number (Long),
+// another number (Double), True or False (Boolean), a block as a nested bag
+// of the class its GUID names.
+host::Variant BagValue(const FormProperty& p) {
+    if (p.block) {
+        auto clsid = host::GuidFromString(Utf16ToUtf8(p.guid));
+        auto nested = host::MakeObject<host::PropertyBag>(clsid ? *clsid : host::GUID{});
+        for (const FormProperty& item : p.items) {
+            if (item.value.kind != Kind::Reference) (void)nested->Write(item.name, BagValue(item));
+        }
+        return host::Variant::Unknown(
+            host::ComPtr<host::IUnknown>(static_cast<host::IPropertyBag*>(nested.get())));
+    }
+    const FormValue& v = p.value;
+    switch (v.kind) {
+        case Kind::Number:
+            if (auto n = v.AsInteger()) return host::Variant(*n);
+            if (auto d = v.AsDouble()) return host::Variant(*d);
+            break;
+        case Kind::Hex: return host::Variant(int32_t(v.hex));
+        case Kind::Word:
+            if (auto n = IntegerOf(v)) return host::Variant(*n != 0);
+            break;
+        case Kind::Text:
+        case Kind::Reference: break;
+    }
+    return host::Variant(v.text);
+}
+
+// A property-bag value as a form-file property: texts, numbers, Booleans
+// (-1 and 0) and nested bags (blocks); error 380 naming the control and the
+// property for a value the file cannot hold.
+host::Result<FormProperty> FileProperty(const std::u16string& name, const host::Variant& value,
+                                        std::u16string_view control) {
+    FormProperty p{name, {}, false, {}, {}, 0};
+    auto refused = [&] {
+        return host::RuntimeError(host::kErrInvalidPropertyValue,
+                                  u"Invalid property value: " + std::u16string(control) + u"." +
+                                      name + u" cannot be written to a form file");
+    };
+    host::Variant v = value.Deref();
+    switch (v.vt()) {
+        case host::VT_BSTR: p.value = FormValue::OfText(v.Str()); return p;
+        case host::VT_BOOL: p.value = FormValue::OfInteger(v.Bool() ? -1 : 0); return p;
+        case host::VT_I2:
+        case host::VT_I4:
+        case host::VT_UI1: p.value = FormValue::OfInteger(*host::ToI4(v)); return p;
+        case host::VT_R4:
+        case host::VT_R8:
+        case host::VT_CY:
+        case host::VT_DATE: {
+            auto number = FormValue::OfDouble(*host::ToR8(v));
+            if (!number) return refused();
+            p.value = *number;
+            return p;
+        }
+        case host::VT_UNKNOWN:
+        case host::VT_DISPATCH: break;
+        default: return refused();
+    }
+    auto* nested =
+        dynamic_cast<host::PropertyBag*>(v.UnknownValue().As<host::IPropertyBag>().get());
+    if (!nested) return refused();
+    p.block = true;
+    p.guid = Utf8ToUtf16(host::GuidToString(nested->Clsid()));
+    for (const std::u16string& itemName : nested->Names()) {
+        host::Variant item;
+        (void)nested->Read(itemName, &item);
+        auto converted = FileProperty(itemName, item, std::u16string(control) + u"." + name);
+        if (!converted) return converted.error();
+        p.items.push_back(std::move(*converted));
+    }
+    return p;
+}
+
+// A bag that notes which names its reader asked for.
+class ReadingBag : public host::PropertyBag {
+  public:
+    host::HRESULT Read(const std::u16string& name, host::Variant* value) override {
+        read_.push_back(name);
+        return PropertyBag::Read(name, value);
+    }
+    bool WasRead(std::u16string_view name) const {
+        return std::any_of(read_.begin(), read_.end(),
+                           [&](const std::u16string& r) { return EqualsNoCase(r, name); });
+    }
+
+  private:
+    std::vector<std::u16string> read_;
+};
 
 // ---- loading ----
 
@@ -380,12 +514,7 @@ class Loader {
             return AddPlaceholder(node, container);
         }
         const ClassEntry* entry = EntryOf(node.progId);
-        if (!entry) {
-            Warn(node.line, "the class " + Utf16ToUtf8(node.progId) + " of " +
-                                Utf16ToUtf8(node.name) +
-                                " is not registered here: a placeholder keeps it");
-            return AddPlaceholder(node, container);
-        }
+        if (!entry) return AddComponent(node, container);
         auto added = entry->add(form_, node.name, node.Index(), container);
         if (!added) {
             Warn(node.line, Utf16ToUtf8(node.name) + ": " + Utf16ToUtf8(added.error().description));
@@ -434,6 +563,53 @@ class Loader {
     std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
 
   private:
+    // A registered component control: the container's properties applied
+    // here, the control's own through its property bag (those it does not
+    // read are named in the warnings). A class not registered here, or a
+    // control that refuses its properties, loads as a placeholder.
+    void AddComponent(const FormNode& node, Control* container) {
+        const std::string name = Utf16ToUtf8(node.name), progId = Utf16ToUtf8(node.progId);
+        if (!host::ClsidFromProgId(node.progId)) {
+            Warn(node.line, "the class " + progId + " of " + name +
+                                " is not registered here: a placeholder keeps it");
+            return AddPlaceholder(node, container);
+        }
+        auto bag = host::MakeObject<ReadingBag>();
+        for (const FormProperty& p : node.properties) {
+            auto own = BagName(p);
+            if (own && p.value.kind != Kind::Reference) (void)bag->Write(*own, BagValue(p));
+        }
+        auto placed =
+            PlaceControl(form_, node.progId, node.name, node.Index(), container, bag.get());
+        if (!placed) {
+            if (Control* left = form_.Find(node.name, node.Index()))
+                (void)form_.RemoveControl(left);
+            Warn(node.line,
+                 "the control " + name + " of the class " + progId + " cannot be loaded here (" +
+                     Utf16ToUtf8(placed.error().description) + "): a placeholder keeps it");
+            return AddPlaceholder(node, container);
+        }
+        HostedControl& control = **placed;
+        PlaceAsWritten(control, node);
+        for (const FormProperty& p : node.properties) {
+            if (EqualsNoCase(p.name, u"TabIndex") && IntegerOf(p.value)) {
+                tabIndexes_.emplace_back(&control, *IntegerOf(p.value));
+            } else if (EqualsNoCase(p.name, u"Tag") && p.value.kind == Kind::Text) {
+                control.SetTag(p.value.text);
+            } else if (EqualsNoCase(p.name, u"Visible") && IntegerOf(p.value)) {
+                control.SetVisible(*IntegerOf(p.value) != 0);
+            } else if (auto own = BagName(p);
+                       own && p.value.kind != Kind::Reference && !bag->WasRead(*own)) {
+                Warn(p.line, "the property " + Utf16ToUtf8(p.name) + " of " + name +
+                                 " is not read by the control and is left out");
+            }
+        }
+        for (const FormNode& child : node.children) {
+            Warn(child.line,
+                 name + " cannot contain " + Utf16ToUtf8(child.name) + ", which is left out");
+        }
+    }
+
     void AddPlaceholder(const FormNode& node, Control* container) {
         auto added = form_.Add<Placeholder>(node.name, node.Index(), container);
         if (!added) {
@@ -442,13 +618,19 @@ class Loader {
         }
         Placeholder& placeholder = **added;
         placeholder.SetNode(node);
+        PlaceAsWritten(placeholder, node);
+    }
+
+    // The position and size the block gives, the control's own where it
+    // gives none.
+    static void PlaceAsWritten(Control& control, const FormNode& node) {
         auto at = [&](const char16_t* name, int32_t fallback) {
             const FormProperty* p = node.Find(name);
             auto n = p ? p->value.AsInteger() : std::nullopt;
             return n ? *n : fallback;
         };
-        placeholder.Move(at(u"Left", 0), at(u"Top", 0), at(u"Width", placeholder.Width()),
-                         at(u"Height", placeholder.Height()));
+        control.Move(at(u"Left", 0), at(u"Top", 0), at(u"Width", control.Width()),
+                     at(u"Height", control.Height()));
     }
 
     void Apply(const ClassEntry& entry, Control& control, const FormNode& node,
@@ -487,8 +669,59 @@ class Loader {
 
 // ---- saving ----
 
-FormNode NodeOf(Control& control, Form& scratch, const std::vector<Control*>& all) {
+// A component control's block: the container's properties, then what the
+// control writes to its property bag, in the order written. Errors: the
+// control's class has no programmatic name here, the control fails to
+// save, or a value the file cannot hold (380), each naming the control.
+host::Result<FormNode> ComponentNode(HostedControl& control) {
+    const std::u16string& name = control.Name();
+    auto failed = [&](const host::AutomationError& error) {
+        return host::RuntimeError(
+            error.number ? error.number : host::kErrAutomation,
+            u"The control " + name + u" cannot be saved: " + error.description);
+    };
+    auto persist =
+        host::ComPtr<host::IDispatch>(control.InnerObject()).As<host::IPersistPropertyBag>();
+    if (!persist) return failed(host::RuntimeError(host::kErrNoSuchMember));
+    host::GUID clsid{};
+    if (host::Failed(persist->GetClassID(&clsid))) {
+        return failed(host::RuntimeError(host::kErrNoSuchMember));
+    }
+    auto progId = host::ProgIdFromClsid(clsid);
+    if (!progId) return failed(progId.error());
+    // Blocks name the class without its version ("Lib.Class", not
+    // "Lib.Class.1"), which also creates it.
+    if (size_t dot = progId->rfind(u'.');
+        dot != std::u16string::npos &&
+        std::all_of(progId->begin() + long(dot) + 1, progId->end(),
+                    [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        progId->resize(dot);
+    }
+    FormNode node{*progId, name, {}, {}, 0};
+    node.Set(u"Height", FormValue::OfInteger(control.Height()));
+    if (control.Index() >= 0) node.Set(u"Index", FormValue::OfInteger(control.Index()));
+    node.Set(u"Left", FormValue::OfInteger(control.Left()));
+    if (control.Focusable()) node.Set(u"TabIndex", FormValue::OfInteger(control.TabIndex()));
+    if (!control.Tag().empty()) node.Set(u"Tag", FormValue::OfText(control.Tag()));
+    node.Set(u"Top", FormValue::OfInteger(control.Top()));
+    if (!control.Visible()) node.Set(u"Visible", FormValue::OfInteger(0));
+    node.Set(u"Width", FormValue::OfInteger(control.Width()));
+    auto bag = host::MakeObject<host::PropertyBag>();
+    if (auto saved = control.Save(bag.get()); !saved) return failed(saved.error());
+    for (const std::u16string& property : bag->Names()) {
+        host::Variant value;
+        (void)bag->Read(property, &value);
+        auto converted = FileProperty(property, value, name);
+        if (!converted) return converted.error();
+        if (IsExtenderName(property)) converted->name = std::u16string(kOwnPrefix) + property;
+        node.properties.push_back(std::move(*converted));
+    }
+    return node;
+}
+
+host::Result<FormNode> NodeOf(Control& control, Form& scratch, const std::vector<Control*>& all) {
     if (auto* placeholder = dynamic_cast<Placeholder*>(&control)) return placeholder->Node();
+    if (auto* hosted = dynamic_cast<HostedControl*>(&control)) return ComponentNode(*hosted);
     const ClassEntry* entry = EntryOf(control);
     assert(entry && "every control on a saved form has a class of the table");
     FormNode node{entry->progId, control.Name(), {}, {}, 0};
@@ -510,7 +743,10 @@ FormNode NodeOf(Control& control, Form& scratch, const std::vector<Control*>& al
         node.properties.insert(node.properties.begin(), FontBlock(*control.Font().get()));
     }
     for (Control* child : all) {
-        if (child->Container() == &control) node.children.push_back(NodeOf(*child, scratch, all));
+        if (child->Container() != &control) continue;
+        auto inner = NodeOf(*child, scratch, all);
+        if (!inner) return inner.error();
+        node.children.push_back(std::move(*inner));
     }
     return node;
 }
@@ -526,6 +762,8 @@ FormNode MenuNode(const Menu& menu) {
 }
 
 // ---- automation ----
+
+const host::GUID kStandardIidBase = host::Guid("{6E6D1D00-3B1F-4F0E-9A57-2C1D3E4F5A90}");
 
 // The list members of list and combo boxes.
 enum ListMember { kListCount, kListIndex, kList, kAddItem, kRemoveItem, kClear, kListMembers };
@@ -622,6 +860,68 @@ std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16str
         }
     }
     return std::nullopt;
+}
+
+const host::InterfaceInfo* StandardInterface(const Control& control) {
+    const ClassEntry* entry = EntryOf(control);
+    if (!entry) return nullptr;
+    static const std::vector<host::InterfaceInfo> infos = [] {
+        using host::MemberInfo;
+        using host::MemberKind;
+        using host::ParamInfo;
+        std::vector<host::InterfaceInfo> out;
+        const std::vector<ClassEntry>& classes = Classes();
+        for (size_t c = 0; c < classes.size(); ++c) {
+            const ClassEntry& e = classes[c];
+            // "VB.TextBox" describes itself as "TextBox", one identifier a class.
+            std::u16string_view progId = e.progId;
+            host::InterfaceInfo info{std::u16string(progId.substr(progId.find(u'.') + 1)),
+                                     kStandardIidBase,
+                                     host::kDispatchOnly,
+                                     u"The members of a " + std::u16string(progId),
+                                     {}};
+            info.iid.data1 += uint32_t(c);
+            auto member = [&](std::u16string name, size_t index, MemberKind kind,
+                              std::vector<ParamInfo> params, host::VarType returns) {
+                info.members.push_back(MemberInfo{std::move(name),
+                                                  kStandardDispIdBase + host::DISPID(index),
+                                                  kind,
+                                                  std::move(params),
+                                                  returns,
+                                                  {},
+                                                  {}});
+            };
+            for (size_t i = 0; i < e.rules.size(); ++i) {
+                const Rule& rule = e.rules[i];
+                member(rule.name, i, MemberKind::PropertyGet, {}, rule.type);
+                member(rule.name, i, MemberKind::PropertyPut,
+                       {ParamInfo{u"New_" + std::u16string(rule.name), rule.putType}},
+                       host::VT_VOID);
+            }
+            if (e.list) {
+                const size_t n = e.rules.size();
+                auto index = [](bool optional = false) {
+                    return ParamInfo{u"Index", optional ? host::VT_VARIANT : host::VT_I4, optional};
+                };
+                member(kListNames[kListCount], n + kListCount, MemberKind::PropertyGet, {},
+                       host::VT_I4);
+                member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyGet, {},
+                       host::VT_I4);
+                member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyPut,
+                       {ParamInfo{u"New_ListIndex", host::VT_I4}}, host::VT_VOID);
+                member(kListNames[kList], n + kList, MemberKind::PropertyGet, {index()},
+                       host::VT_BSTR);
+                member(kListNames[kAddItem], n + kAddItem, MemberKind::Method,
+                       {ParamInfo{u"Item", host::VT_BSTR}, index(true)}, host::VT_VOID);
+                member(kListNames[kRemoveItem], n + kRemoveItem, MemberKind::Method, {index()},
+                       host::VT_VOID);
+                member(kListNames[kClear], n + kClear, MemberKind::Method, {}, host::VT_VOID);
+            }
+            out.push_back(std::move(info));
+        }
+        return out;
+    }();
+    return &infos[size_t(entry - Classes().data())];
 }
 
 host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID id, uint16_t flags,
@@ -721,7 +1021,10 @@ host::Status SaveFormFile(Form& form, const std::string& path, const FormFile* r
     Form scratch(u"Scratch");
     std::vector<Control*> all = form.Controls();
     for (Control* control : all) {
-        if (!control->Container()) root.children.push_back(NodeOf(*control, scratch, all));
+        if (control->Container()) continue;
+        auto node = NodeOf(*control, scratch, all);
+        if (!node) return node.error();
+        root.children.push_back(std::move(*node));
     }
     for (const auto& menu : form.Menus()) root.children.push_back(MenuNode(*menu.get()));
     if (file.attributes.empty()) {

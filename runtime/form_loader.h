@@ -4,18 +4,26 @@
 // Loading sets the form's own properties (Caption, ClientWidth,
 // ClientHeight, ClientLeft, ClientTop, BackColor, BorderStyle, KeyPreview,
 // Font), adds each control of a known class with its properties, menus with
-// theirs, and for a class not known here a Placeholder that keeps the
-// control's whole block. What cannot be applied is reported, never dropped
+// theirs, each registered component control (runtime/hosted.h) with the
+// container's properties (Left, Top, Width, Height, Index, TabIndex, Tag,
+// Visible) and the rest given to its IPersistPropertyBag::Load (texts,
+// numbers, True / False, and BeginProperty blocks as nested bags, such as
+// fonts; "Object.<name>" for a property of the control's own that the
+// container's hides), and for a class not registered here, or a control
+// that refuses its properties, a Placeholder that keeps the control's whole
+// block. What cannot be applied is reported, never dropped
 // silently: a placeholder, a property a control does not have, a value it
-// refuses, a reference into the companion file, each as one warning naming
-// the file and line. Properties of the form that are not applied, the Object
+// refuses or does not read, a reference into the companion file, each as
+// one warning naming the file and line. Properties of the form that are not applied, the Object
 // lines, the attributes and the code stay in LoadedForm::rest, which saving
 // writes back.
 //
 // Saving writes each control's properties that differ from a new control's,
 // in name order, its font when it differs from the form's, the controls
 // inside containers inside their blocks, placeholders as they were read, and
-// the menus last.
+// the menus last. A component control's block is named by its class's
+// programmatic name without the version and holds the container's
+// properties, then what IPersistPropertyBag::Save writes, in that order.
 //
 // Threads: the form's thread.
 #pragma once
@@ -51,6 +59,10 @@ std::u16string ProgIdOf(const Control& control);
 // RemoveItem(index) and Clear. Identifiers start at kStandardDispIdBase.
 inline constexpr host::DISPID kStandardDispIdBase = 0x40020000;
 std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16string_view name);
+// The same members as type information (the class's properties, then the
+// list members), one description a class; null for a control of no
+// standard class.
+const host::InterfaceInfo* StandardInterface(const Control& control);
 // Gets, puts or calls the member; error 438 "Object doesn't support this
 // property or method" for an identifier or a kind of call it does not have,
 // 450 for the wrong number of arguments. `args` in declared order.
@@ -70,7 +82,10 @@ struct LoadedForm {
 host::Result<LoadedForm> LoadFormFile(Form& form, const std::string& path);
 // Writes the form; `rest` (from LoadFormFile) supplies the VERSION line,
 // Object lines, the form's other properties, attributes and code. Errors of
-// FormFile::Write; an old file stays as it was on failure.
+// FormFile::Write, and for a component control whose class has no
+// programmatic name, that fails to save, or that saves a value the file
+// cannot hold (380), an error naming the control; an old file stays as it
+// was on failure.
 host::Status SaveFormFile(Form& form, const std::string& path, const FormFile* rest = nullptr);
 
 }  // namespace runtime

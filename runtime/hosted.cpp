@@ -148,6 +148,12 @@ void HostedControl::OnChar(char16_t c) {
     if (input_) input_->OnChar(c);
 }
 
+void HostedControl::OnMouse(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (platform::HWND window = control_ ? control_->Window() : nullptr) {
+        platform::SendMessage(window, message, wParam, lParam);
+    }
+}
+
 char16_t HostedControl::AccessKey() const {
     if (!input_) return 0;
     std::u16string keys = input_->AccessKeys();
@@ -168,15 +174,17 @@ void HostedControl::OnAccessKey(char16_t key) {
 }
 
 host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId,
-                                          std::u16string name) {
+                                          std::u16string name, int16_t index, Control* container,
+                                          host::IPropertyBag* bag) {
     host::Result<host::ComPtr<host::IDispatch>> made = host::CreateObject(progId);
     if (!made) return made.error();
     if (!made->As<host::IControl>()) return host::RuntimeError(host::kErrNoSuchMember);
-    host::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name));
+    host::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name), index, container);
     if (!added) return added.error();
     HostedControl* hosted = *added;
     if (host::Status attached = hosted->Attach(made->get()); !attached) return attached.error();
-    if (host::Status initialised = hosted->InitNew(); !initialised) return initialised.error();
+    host::Status initialised = bag ? hosted->Load(bag) : hosted->InitNew();
+    if (!initialised) return initialised.error();
     return hosted;
 }
 

@@ -71,6 +71,8 @@ class HostedControl : public Control {
     void OnClick() override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
+    // Sent on to the component's own window, when it has one.
+    void OnMouse(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) override;
     char16_t AccessKey() const override;
     bool HasAccessKey(char16_t folded) const override;
     void OnAccessKey(char16_t key) override;
@@ -88,12 +90,17 @@ class HostedControl : public Control {
 
 // Places a registered component control on the form as a host does at run
 // time: creates it by programmatic name through the registry, adds it as a
-// hosted control named `name` and gives it its first-placement defaults.
+// hosted control named `name` (an element `index` of a control array when
+// 0 or above, inside `container` when given) and gives it its
+// first-placement defaults, or the properties of `bag` when given.
 // Errors: those of creation (REGDB_E_CLASSNOTREG for an unknown name), 430
 // and 438 for an object that is no control (nothing is added), those of the
-// form's Add, and of the control's InitNew (the control then stays on the
-// form without its defaults, as the original's Controls.Add leaves it).
+// form's Add, and of the control's InitNew or Load (the control then stays
+// on the form without its defaults, as the original's Controls.Add leaves
+// it).
 host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId,
-                                          std::u16string name);
+                                          std::u16string name, int16_t index = -1,
+                                          Control* container = nullptr,
+                                          host::IPropertyBag* bag = nullptr);
 
 }  // namespace runtime

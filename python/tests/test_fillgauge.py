@@ -56,3 +56,37 @@ def test_on_a_form_stepped_from_minimum_to_maximum(tmp_path):
         form.SaveAsPng(str(path))
         pictures.append(path.read_bytes())
     assert len(set(pictures)) == len(pictures)   # every step shows differently
+
+
+# Every property the gauge persists, each away from its default.
+PERSISTED = {
+    "MinimalValue": -5, "CurrentValue": 33, "NormalZoneValue": 21, "DangerZoneValue": 90,
+    "BarStyle": 3, "BarOrientation": 2, "BarSegmentSize": 7, "BackgroundColor": 0x102030,
+    "ActiveNormalZoneColor": 0x00AA00, "UnActiveNormalZoneColor": 0x004400,
+    "ActiveDangerZoneColor": 0x0000AA, "UnActiveDangerZoneColor": 0x000044, "BorderStyle": 1,
+    "BarOffsetLeft": 4, "BarOffsetTop": 6, "BarOffsetRight": 8, "BarOffsetBottom": 12,
+    "Text": 'Level "@C" of @D', "TextAlignment": 9,
+}
+FONT = {"Name": "Arial", "Size": 13.5, "Bold": False, "Italic": True, "Underline": True,
+        "Strikethrough": True}
+
+
+def test_the_property_bag_round_trips_through_a_form_file(tmp_path):
+    register("lib/fillGauge.ocx")
+    register("lib/deskform.dll")
+    form = automation.Dispatch("Desk.Form")
+    gauge = form.Controls.Add("fillGauge.fillGauge", "Level")
+    for name, value in PERSISTED.items():
+        setattr(gauge, name, value)
+    for name, value in FONT.items():
+        setattr(gauge.Font, name, value)
+    saved = tmp_path / "gauge.frm"
+    form.SaveFile(str(saved))
+    again = automation.LoadForm(str(saved))
+    loaded = again.Controls("Level")
+    assert {name: getattr(loaded, name) for name in PERSISTED} == PERSISTED
+    assert {name: getattr(loaded.Font, name) for name in FONT} == FONT
+    assert (loaded.Left, loaded.Width) == (gauge.Left, gauge.Width)
+    resaved = tmp_path / "again.frm"
+    again.SaveFile(str(resaved))
+    assert resaved.read_bytes() == saved.read_bytes()

@@ -206,3 +206,69 @@ def test_forms_made_and_dropped_in_a_loop(forms_registered):
         form.Type("abc")
         assert ctl.Text == "abc"
         del form, ctl
+
+
+def client_origin(form):
+    """The client area's top-left corner in pixels of the window."""
+    frame = (form.Width - form.ScaleWidth) // 15 // 2
+    return frame, (form.Height - form.ScaleHeight) // 15 - frame
+
+
+def test_a_control_s_parent_is_the_form_object_itself(forms_registered):
+    form = automation.Dispatch("Desk.Form")
+    button = form.Controls.Add("VB.CommandButton", "cmdGo")
+    assert button.Parent == form
+    assert button.Parent.Controls("cmdGo").Name == "cmdGo" and button.Parent.Name == "Form1"
+
+
+def test_mouse_input_raises_the_form_s_mouse_events(forms_registered):
+    log = []
+
+    class FormEvents:
+        def OnMouseDown(self, Button, Shift, X, Y):
+            log.append(("down", Button, Shift, X, Y))
+
+        def OnMouseUp(self, Button, Shift, X, Y):
+            log.append(("up", Button, Shift, X, Y))
+
+        def OnMouseMove(self, Button, Shift, X, Y):
+            log.append(("move", Button, Shift, X, Y))
+
+        def OnClick(self):
+            log.append("click")
+
+    form = automation.DispatchWithEvents("Desk.Form", FormEvents)
+    button = add(form, "VB.CommandButton", "cmdGo", 0, 0, 1500, 600)   # 100 x 40 pixels
+    form.Show()
+    left, top = client_origin(form)
+    assert form.MouseMove(left + 120, top + 50, 1 | 4, 2)
+    assert form.MouseDown(left + 120, top + 50, 2, 1)
+    assert form.MouseUp(left + 120, top + 50, 2)
+    assert form.MouseDown(left + 121, top + 51) and form.MouseUp(left + 121, top + 51)
+    assert log == [("move", 5, 2, 1800.0, 750.0), ("down", 2, 1, 1800.0, 750.0),
+                   ("up", 2, 0, 1800.0, 750.0), ("down", 1, 0, 1815.0, 765.0),
+                   ("up", 1, 0, 1815.0, 765.0), "click"]
+    del log[:]
+    assert form.MouseDown(left + 10, top + 10), "a control takes the point"
+    assert not form.MouseMove(0, 0), "the caption bar is no client area"
+    assert log == []
+    for bad in (0, 3, 8):
+        with pytest.raises(automation.AutomationError) as refused:
+            form.MouseDown(left + 120, top + 50, bad)
+        assert refused.value.number == 5
+    del button
+
+
+def test_a_control_lists_the_container_s_members_and_its_own(forms_registered):
+    register("lib/fillGauge.ocx")
+    form = automation.Dispatch("Desk.Form")
+    gauge = form.Controls.Add("fillGauge.fillGauge", "Level")
+    items = form.Controls.Add("VB.ListBox", "lstItems")
+    assert {"Left", "Parent", "SetFocus", "CurrentValue", "BarStyle", "Font"} <= set(dir(gauge))
+    assert {"Name", "Tag", "Sorted", "ListCount", "AddItem", "RemoveItem"} <= set(dir(items))
+    assert "CurrentValue" not in dir(items)
+    items.AddItem("Red")
+    items.AddItem("Blue", 0)
+    assert (items.ListCount, items.List(0)) == (2, "Blue")
+    gauge.Left, gauge.CurrentValue = 360, 30
+    assert (gauge.Left, gauge.CurrentValue) == (360, 30)

@@ -39,9 +39,13 @@ host::conformance::ComponentCase DeskFormCase() {
                  {u"ClickAt", 21},
                  {u"PressKey", 22},
                  {u"PressAccessKey", 23},
-                 {u"Type", 24}};
-    c.events = {u"Load",        u"Activate", u"Resize",  u"Click",
-                u"QueryUnload", u"Unload",   u"KeyDown", u"KeyPress"};
+                 {u"Type", 24},
+                 {u"Name", 25},
+                 {u"MouseDown", 26},
+                 {u"MouseUp", 27},
+                 {u"MouseMove", 28}};
+    c.events = {u"Load",    u"Activate", u"Resize",    u"Click",   u"QueryUnload", u"Unload",
+                u"KeyDown", u"KeyPress", u"MouseDown", u"MouseUp", u"MouseMove"};
     c.raiseEvent = [](host::IDispatch* form) { (void)host::CallMethod(form, u"Show", {}); };
     return c;
 }

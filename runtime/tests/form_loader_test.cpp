@@ -1,10 +1,13 @@
 // Forms from form files: the standard controls by programmatic name, the
 // sample files loaded into forms (controls, places, warnings, pictures),
-// placeholders, and the round trip through a form.
+// placeholders, the round trip through a form, and registered component
+// controls with their property-bag values.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
+#include "host/tests/probe_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -13,6 +16,7 @@
 #include "runtime/controls/scroll_bar.h"
 #include "runtime/controls/shape.h"
 #include "runtime/form_loader.h"
+#include "runtime/hosted.h"
 #include "runtime/tests/golden.h"
 
 namespace {
@@ -28,6 +32,11 @@ LoadedForm MustLoad(Form& form, const std::string& path) {
     EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? ""
                                              : platform::Utf16ToUtf8(loaded.error().description));
     return loaded.ok() ? std::move(*loaded) : LoadedForm{};
+}
+
+void MustSave(Form& form, const std::string& path, const FormFile* rest = nullptr) {
+    auto saved = SaveFormFile(form, path, rest);
+    EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : platform::Utf16ToUtf8(saved.error().description));
 }
 
 bool HasWarning(const LoadedForm& loaded, const std::string& part) {
@@ -180,6 +189,153 @@ TEST(FormLoaderTest, AFormWithControlsIsNotLoadedInto) {
     auto broken = LoadFormFile(g, platform::PlatformRoot() + "/none.frm");
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().number, 53);
+}
+
+// The display controls of this tree, registered as users register them.
+class ComponentFormFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(host::testing::RunRegsvr32(host::testing::BuildPath("lib/glowPlate.ocx")), 0);
+        ASSERT_EQ(host::testing::RunRegsvr32(host::testing::BuildPath("lib/fillGauge.ocx")), 0);
+    }
+    static host::IDispatch* Own(Control& control) { return control.InnerObject(); }
+    static void Put(Control& control, const char16_t* name, host::Variant value) {
+        ASSERT_TRUE(host::PutProperty(Own(control), name, std::move(value)).ok())
+            << platform::Utf16ToUtf8(name);
+    }
+    static host::Variant Get(host::IDispatch* object, const char16_t* name) {
+        auto value = host::GetProperty(object, name);
+        EXPECT_TRUE(value.ok()) << platform::Utf16ToUtf8(name);
+        return value.ok() ? *value : host::Variant();
+    }
+    std::string Path(const char* name) { return platform::PlatformRoot() + "/" + name; }
+};
+
+TEST_F(ComponentFormFileTest, TheDisplayControlsRoundTripWithTheirPropertyBags) {
+    Form first(u"frmPanel");
+    HostedControl& plate = **PlaceControl(first, u"glowPlate.glowPlate", u"plate1");
+    plate.Move(120, 120, 3000, 900);
+    Put(plate, u"Text", host::Variant(u"-12.5"));
+    Put(plate, u"DigitsTotal", host::Variant(int32_t{6}));
+    Put(plate, u"Height", host::Variant(int32_t{31}));  // the segments', not the extender's
+    Put(plate, u"ActiveColor", host::Variant(int32_t{0x00FF00}));
+    HostedControl& gauge = **PlaceControl(first, u"fillGauge.fillGauge", u"Level", 0);
+    gauge.Move(3240, 120, 1200, 2400);
+    gauge.SetTag(u"main");
+    Put(gauge, u"CurrentValue", host::Variant(int32_t{33}));
+    Put(gauge, u"BarStyle", host::Variant(int32_t{3}));
+    Put(gauge, u"BarSegmentSize", host::Variant(int32_t{7}));
+    Put(gauge, u"Text", host::Variant(u"@C of @D"));
+    host::ComPtr<host::IDispatch> font = Get(Own(gauge), u"Font").Dispatch();
+    ASSERT_TRUE(host::PutProperty(font.get(), u"Name", host::Variant(u"Arial")).ok());
+    ASSERT_TRUE(host::PutProperty(font.get(), u"Size", host::Variant(13.5)).ok());
+    ASSERT_TRUE(host::PutProperty(font.get(), u"Italic", host::Variant(true)).ok());
+    MustSave(first, Path("once.frm"));
+    std::string text = *platform::ReadWholeFile(Path("once.frm"));
+    EXPECT_NE(text.find("Object.Height   =   31"), std::string::npos) << text;
+    EXPECT_NE(text.find("BeginProperty Font"), std::string::npos) << text;
+
+    Form second(u"frmPanel");
+    LoadedForm loaded = MustLoad(second, Path("once.frm"));
+    EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings.front();
+    auto* plateAgain = dynamic_cast<HostedControl*>(second.Find(u"plate1"));
+    auto* gaugeAgain = dynamic_cast<HostedControl*>(second.Find(u"Level", 0));
+    ASSERT_TRUE(plateAgain && gaugeAgain);
+    EXPECT_EQ(plateAgain->Height(), 900);
+    EXPECT_EQ(Get(Own(*plateAgain), u"Height"), host::Variant(int32_t{31}));
+    EXPECT_EQ(Get(Own(*plateAgain), u"Text"), host::Variant(u"-12.5"));
+    EXPECT_EQ(Get(Own(*plateAgain), u"DigitsTotal"), host::Variant(int32_t{6}));
+    EXPECT_EQ(Get(Own(*plateAgain), u"ActiveColor"), host::Variant(int32_t{0x00FF00}));
+    EXPECT_EQ(gaugeAgain->Tag(), u"main");
+    EXPECT_EQ(gaugeAgain->Left(), 3240);
+    EXPECT_EQ(Get(Own(*gaugeAgain), u"BarSegmentSize"), host::Variant(int32_t{7}));
+    EXPECT_EQ(Get(Own(*gaugeAgain), u"Text"), host::Variant(u"@C of @D"));
+    host::ComPtr<host::IDispatch> fontAgain = Get(Own(*gaugeAgain), u"Font").Dispatch();
+    ASSERT_TRUE(fontAgain);
+    EXPECT_EQ(Get(fontAgain.get(), u"Name"), host::Variant(u"Arial"));
+    EXPECT_EQ(Get(fontAgain.get(), u"Italic"), host::Variant(true));
+    EXPECT_EQ(host::ToR8(Get(fontAgain.get(), u"Size")).value(), 13.5);
+
+    MustSave(second, Path("twice.frm"), &loaded.rest);
+    EXPECT_EQ(*platform::ReadWholeFile(Path("twice.frm")), text);
+    first.Show();
+    second.Show();
+    platform::SIZE size = platform::GetBitmapSize(first.Picture());
+    EXPECT_EQ(std::memcmp(platform::BitmapPixels(first.Picture()),
+                          platform::BitmapPixels(second.Picture()), size_t(size.cx) * size.cy * 4),
+              0)
+        << "the same picture";
+}
+
+// What a component control does not take is reported and, for a control
+// that refuses its properties, kept in a placeholder that saves it back.
+TEST_F(ComponentFormFileTest, RefusedPropertiesAreReportedAndKept) {
+    ASSERT_TRUE(platform::WriteFileAtomically(Path("panel.frm"),
+                                              "VERSION 5.00\r\n"
+                                              "Begin VB.Form frmPanel\r\n"
+                                              "   Begin glowPlate.glowPlate plate1\r\n"
+                                              "      DigitsTotal     =   6\r\n"
+                                              "      Sparkle         =   -1  'True\r\n"
+                                              "   End\r\n"
+                                              "   Begin glowPlate.glowPlate plate2\r\n"
+                                              "      DigitsTotal     =   \"many\"\r\n"
+                                              "      Left            =   240\r\n"
+                                              "   End\r\n"
+                                              "End\r\n")
+                    .ok());
+    Form f(u"frmPanel");
+    LoadedForm loaded = MustLoad(f, Path("panel.frm"));
+    EXPECT_TRUE(HasWarning(loaded, "panel.frm:5: the property Sparkle of plate1 is not read"));
+    EXPECT_TRUE(HasWarning(loaded, "panel.frm:7: the control plate2 of the class glowPlate"));
+    EXPECT_EQ(Get(f.Find(u"plate1")->InnerObject(), u"DigitsTotal"), host::Variant(int32_t{6}));
+    auto* kept = f.Get<Placeholder>(u"plate2");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Left(), 240);
+    MustSave(f, Path("saved.frm"), &loaded.rest);
+    EXPECT_NE(platform::ReadWholeFile(Path("saved.frm"))->find("DigitsTotal     =   \"many\""),
+              std::string::npos);
+}
+
+// A control's object describes the extender's members and the control's own
+// (those the extender hides once), each under the identifier a call by name
+// finds.
+std::u16string Folded(std::u16string_view name) {
+    std::u16string folded;
+    for (char16_t c : name) folded += platform::FoldCase(c);
+    return folded;
+}
+
+TEST_F(ComponentFormFileTest, AControlDescribesTheExtendersMembersAndItsOwn) {
+    Form f;
+    HostedControl& plate = **PlaceControl(f, u"glowPlate.glowPlate", u"plate1");
+    Control& list = **AddStandardControl(f, u"VB.ListBox", u"lstItems");
+    Control& shape = **AddStandardControl(f, u"VB.Shape", u"shpBox");
+    struct Case {
+        Control* control;
+        std::vector<std::u16string> members;
+    };
+    for (const Case& c : {Case{&plate, {u"Left", u"SetFocus", u"DigitsTotal", u"GetShowMask"}},
+                          Case{&list, {u"Name", u"Sorted", u"ListCount", u"AddItem", u"List"}},
+                          Case{&shape, {u"Tag", u"FillColor", u"BorderWidth"}}}) {
+        host::IDispatch* object = c.control->Object();
+        const host::InterfaceInfo* info = object->GetTypeInfo();
+        ASSERT_NE(info, nullptr);
+        std::map<std::u16string, host::DISPID> ids;
+        for (const host::MemberInfo& m : info->members) {
+            auto [at, fresh] = ids.emplace(Folded(m.name), m.id);
+            EXPECT_TRUE(fresh || at->second == m.id) << platform::Utf16ToUtf8(m.name) << " twice";
+            EXPECT_EQ(*host::GetDispId(object, m.name), m.id) << platform::Utf16ToUtf8(m.name);
+        }
+        for (const std::u16string& name : c.members) {
+            EXPECT_TRUE(ids.count(Folded(name))) << platform::Utf16ToUtf8(name);
+        }
+    }
+    EXPECT_EQ(plate.Object()->GetTypeInfo()->FindByName(u"Height")->id,
+              *host::GetDispId(plate.Object(), u"Height"))
+        << "the extender's Height hides the segments'";
+    EXPECT_EQ(list.Object()->GetTypeInfo()->FindByName(u"ListCount")->kind,
+              host::MemberKind::PropertyGet);
+    EXPECT_NE(list.Object()->GetTypeInfo()->iid, shape.Object()->GetTypeInfo()->iid);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "host/errors.h"
+#include "host/events.h"
 #include "platform/atomic_file.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "runtime/form_class.h"
 #include "runtime/screen.h"
 #include "runtime/tests/golden.h"
 #include "runtime/tests/sample_forms.h"
@@ -181,6 +183,36 @@ TEST(FormTest, TheFormByAutomation) {
     EXPECT_TRUE(f->Visible());
     f.reset();
     EXPECT_EQ(host::GetProperty(object.get(), u"Width").error().number, host::kErrObjectNotSet);
+}
+
+// The object of a form a C++ host owns raises the form's events to its sinks
+// after the handlers the host set before; a sink's Cancel holds.
+TEST(FormTest, TheObjectOfAHostsFormRaisesItsEventsAfterTheHostsHandlers) {
+    Form f(u"frmMain");
+    std::vector<std::string> log;
+    f.events.Load = [&] { log.push_back("host Load"); };
+    f.events.Unload = [&](int16_t&) { log.push_back("host Unload"); };
+    host::ComPtr<host::IDispatch> object(f.Object());
+    EXPECT_EQ(f.Object(), object.get()) << "one object a form";
+    auto sink = host::MakeObject<host::EventSink>(FormClass::Events());
+    sink->On(u"Load", [&](std::span<host::Variant>) { log.push_back("sink Load"); });
+    sink->On(u"Unload", [&](std::span<host::Variant> args) {
+        log.push_back("sink Unload");
+        ASSERT_TRUE(args[0].AssignThrough(host::Variant(int16_t{1})).ok());
+    });
+    sink->On(u"MouseUp", [&](std::span<host::Variant> args) {
+        log.push_back("sink MouseUp " + std::to_string(args[0].I2()) + " " +
+                      std::to_string(int(host::ToR8(args[2]).value())));
+    });
+    auto cookie = host::Advise(object.get(), FormClass::Events().iid, sink->Unknown());
+    ASSERT_TRUE(cookie.ok());
+    f.Show();
+    platform::POINT origin = f.ClientOriginPixels();
+    EXPECT_TRUE(f.Mouse(Form::MouseAction::Up, origin.x + 10, origin.y + 1, 2));
+    EXPECT_FALSE(f.Unload()) << "the sink cancelled";
+    EXPECT_EQ(log, (std::vector<std::string>{"host Load", "sink Load", "sink MouseUp 2 150",
+                                             "host Unload", "sink Unload"}));
+    ASSERT_TRUE(host::Unadvise(object.get(), FormClass::Events().iid, *cookie).ok());
 }
 
 // The window region shapes the form: what lies outside shows the desktop.

@@ -210,6 +210,46 @@ TEST_F(UserControlTest, WindowMessagesBecomeMouseEvents) {
         << platform::Utf16ToUtf8(bar_->log);
 }
 
+// Mouse input at a point of the form goes where a person's would: over the
+// control to the control's own window (position relative to the control),
+// elsewhere on the client area to the form.
+TEST_F(UserControlTest, MouseInputGoesToTheControlUnderThePoint) {
+    std::u16string formLog;
+    form_.events.MouseMove = [&](int16_t button, int16_t shift, float x, float y) {
+        formLog += platform::Utf8ToUtf16(std::to_string(button + 10 * shift) + " " +
+                                         std::to_string(int(x)) + " " + std::to_string(int(y)));
+    };
+    form_.Show();
+    platform::POINT origin = form_.ClientOriginPixels();
+    // The bar's top-left corner is at (8, 40) pixels of the client area.
+    ASSERT_TRUE(form_.Mouse(Form::MouseAction::Move, origin.x + 28, origin.y + 45, 1, vbShiftMask));
+    EXPECT_NE(bar_->log.find(u"move 300 11;"), std::u16string::npos)
+        << platform::Utf16ToUtf8(bar_->log);
+    EXPECT_EQ(formLog, u"");
+    ASSERT_TRUE(form_.Mouse(Form::MouseAction::Move, origin.x + 200, origin.y + 10, 2, vbCtrlMask));
+    EXPECT_EQ(formLog, u"22 3000 150");
+    EXPECT_FALSE(form_.Mouse(Form::MouseAction::Move, 1, 1, 0)) << "the frame is no client area";
+}
+
+// A component that describes nothing of its own is reached late bound
+// through its object; a described one's members are listed with the
+// extender's.
+TEST_F(UserControlTest, AComponentWithoutTypeInformationIsCalledLateBound) {
+    class Undescribed : public Bar {
+      public:
+        const host::InterfaceInfo* GetTypeInfo() override { return nullptr; }
+    };
+    auto& plain = Must(form_.Add<HostedControl>(u"Plain1"));
+    ASSERT_TRUE(plain.Attach(host::MakeObject<Undescribed>()->Unknown()).ok());
+    EXPECT_EQ(plain.Object()->GetTypeInfo(), nullptr);
+    ASSERT_TRUE(host::PutProperty(plain.Object(), u"Caption", host::Variant(u"Orders")).ok());
+    EXPECT_EQ(host::GetProperty(plain.Object(), u"Caption")->Str(), u"Orders");
+    const host::InterfaceInfo* described = hosted_->Object()->GetTypeInfo();
+    ASSERT_NE(described, nullptr);
+    EXPECT_NE(described->FindByName(u"Caption"), nullptr);
+    EXPECT_NE(described->FindByName(u"Tag"), nullptr);
+}
+
 TEST_F(UserControlTest, PropertyBagRoundTrip) {
     bar_->SetCaption(u"Customers");
     auto bag = host::MakeObject<host::PropertyBag>();
