@@ -11,6 +11,7 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation
   python3 python3-dev pybind11-dev python3-pytest
   clang libclang-rt-14-dev clang-format
+  dovecot-core dovecot-pop3d opensmtpd
 )
 
 missing=()
