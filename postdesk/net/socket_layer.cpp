@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -252,6 +253,11 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
         }
         pending.append(buffer, static_cast<size_t>(n));
     }
+}
+
+void DiscardPending(int32_t channel) {
+    assert(channel >= 0 && channel < kChannels && "no such channel");
+    g_pending[static_cast<size_t>(channel)].clear();
 }
 
 host::Result<bool> ReleaseSocket(int32_t socket) {

@@ -61,6 +61,10 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
 // 10 is a subscript-out-of-range error. A negative channel: one raw read of
 // at most 32,000 bytes into Line, the pending buffers untouched.
 host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel);
+// Drops the text pending on Channel (0..10). The mail exchanges call it as
+// they open a connection, so that the rest of a line an earlier server cut
+// off is not taken for the start of the new server's first reply.
+void DiscardPending(int32_t channel);
 // Closes Socket. False when the system refuses (socket 0 is no socket).
 host::Result<bool> ReleaseSocket(int32_t socket);
 

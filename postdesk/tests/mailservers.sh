@@ -9,9 +9,11 @@
 #           POP3_PORT=... SMTP_PORT=... MAILDIR=DIR/mail DOVECOT_PID=... SMTPD_PID=...
 #       Each user gets a maildir DIR/mail/USER (owned by uid 65534, as the
 #       servers deliver and read as that user). SMTP accepts every recipient
-#       and delivers to DIR/mail/<local part>, so what is sent to
-#       alice@anything can be fetched by POP3 as alice. Delivery happens
-#       shortly after the SMTP session: wait for the file, never sleep.
+#       but one and delivers to DIR/mail/<local part>, so what is sent to
+#       alice@anything can be fetched by POP3 as alice; RCPT TO refuses the
+#       local part "refused" (refused@anything) with a 5xx reply. Delivery
+#       happens shortly after the SMTP session: wait for the file, never
+#       sleep.
 #   mailservers.sh stop DIR
 #       stops both servers by process id and waits for them to end.
 #
@@ -99,6 +101,7 @@ CONF
 table vusers file:$dir/vusers
 listen on 127.0.0.1 port $smtp
 action "local" maildir "$dir/mail/%{rcpt.user}" virtual <vusers>
+match from any for rcpt-to regex "^refused@" reject
 match from any for any action "local"
 CONF
 

@@ -1,0 +1,256 @@
+// The POP3 download: one connection per call (greeting, USER, PASS, STAT,
+// RETR for each message, the DELEs, QUIT), the messages stored in the Inbox
+// together once fetched, and the host told of each step by the control's
+// events.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/text.h"
+#include "postdesk/mail/exchange.h"
+#include "postdesk/mail/transfer.h"
+#include "postdesk/net/socket_layer.h"
+#include "postdesk/store/functions.h"
+#include "postdesk/trap.h"
+
+namespace postdesk {
+
+using mail::Step;
+using mail::Stopped;
+
+namespace {
+
+constexpr std::u16string_view kDownloadPrefix = u"Sub DownloadMails failed: ";
+constexpr std::u16string_view kExtractPrefix = u"Sub ExtractMessage failed: ";
+constexpr std::u16string_view kAccepted = u"+OK";
+constexpr int16_t kInbox = 1;
+
+// A message number as commands carry it: a blank, then the digits, after
+// the command's own blank ("RETR  7").
+std::u16string Numbered(std::u16string_view command, int32_t number) {
+    return std::u16string(command) + u"  " + platform::AnsiToUtf16(std::to_string(number));
+}
+
+// The message count of a STAT reply: the number from its fifth character
+// up to the next blank, as a 16-bit number.
+host::Result<int16_t> MessageCount(std::u16string_view reply) {
+    size_t blank = reply.size() > 4 ? reply.find(u' ', 4) : std::u16string_view::npos;
+    if (blank == std::u16string_view::npos) return host::RuntimeError(host::kErrInvalidCall);
+    std::u16string_view digits = reply.substr(4, blank - 4);
+    if (digits.empty()) return host::RuntimeError(host::kErrTypeMismatch);
+    int32_t count = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return host::RuntimeError(host::kErrTypeMismatch);
+        count = count * 10 + (c - u'0');
+        if (count > INT16_MAX) return host::RuntimeError(host::kErrOverflow);
+    }
+    return static_cast<int16_t>(count);
+}
+
+host::AutomationError FileError(int error) {
+    return host::RuntimeError(error == ENOENT ? host::kErrPathNotFound : host::kErrPathFileAccess);
+}
+
+// Writes `bytes` to the open file and closes it.
+host::Status WriteAndClose(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return host::RuntimeError(error == ENOSPC ? host::kErrDiskFull : host::kErrDeviceIo);
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0) return host::RuntimeError(host::kErrDeviceIo);
+    return {};
+}
+
+// One download in progress: the account, its connection, and the messages
+// fetched but not yet stored.
+class Download {
+  public:
+    Download(const Store& store, Account& account, DownloadState& state, TransferEvents& events)
+        : store_(store), account_(account), state_(state), events_(events) {}
+
+    // Runs the exchange. An error is the line for the error log.
+    host::Status Run(uint16_t port);
+
+  private:
+    host::Result<Step> LogIn();
+    // Fetches messages 1 to `count` into fetched_; `ended` tells whether an
+    // event ended the fetching. An error is the line for the error log.
+    host::Status Fetch(int16_t count, bool& ended);
+    host::Status StoreFetched();
+    host::Result<Step> DeleteStored();
+    host::Result<Step> Quit();
+
+    const postdesk::Store& store_;
+    Account& account_;
+    DownloadState& state_;
+    TransferEvents& events_;
+    std::u16string startPassword_ = account_.Password();
+    bool loggedIn_ = false;
+    std::vector<MailRecord> fetched_;
+    std::u16string reply_;
+};
+
+host::Status Download::Run(uint16_t port) {
+    state_.socket = 0;
+    mail::SocketCloser closer(state_.socket);
+    auto failure = [](const host::Result<Step>& step) -> host::Status {
+        if (!step) return Trapped(kDownloadPrefix, step.error());
+        return {};
+    };
+
+    host::Result<Step> step = mail::Connect(account_.popServer(), port, state_.socket, events_);
+    if (Stopped(step)) return failure(step);
+    step = mail::ReadAccepted(state_.socket, kAccepted, reply_, events_);
+    if (Stopped(step)) return failure(step);
+    events_.Login();
+    step = LogIn();
+    if (Stopped(step)) return failure(step);
+    if (loggedIn_) {
+        events_.Connected();
+        step = mail::Command(state_.socket, u"STAT ", kAccepted, reply_, events_);
+        if (Stopped(step)) return failure(step);
+        host::Result<int16_t> count = MessageCount(reply_);
+        if (!count) return Trapped(kDownloadPrefix, count.error());
+        // Whatever ends the fetching, the messages fetched whole are kept;
+        // a failure of the fetching itself is the one reported.
+        bool ended = false;
+        host::Status fetched = Fetch(*count, ended);
+        host::Status stored = StoreFetched();
+        if (!fetched) return fetched;
+        if (!stored) return Trapped(kDownloadPrefix, stored.error());
+        if (ended) return {};
+        step = DeleteStored();
+        if (Stopped(step)) return failure(step);
+    }
+    return failure(Quit());
+}
+
+// USER and PASS, asking the host for a password while the account has
+// none, and again when the server refuses it. Ends with Step::Ok and the
+// host either logged in or gave up (loggedIn_ tells which).
+host::Result<Step> Download::LogIn() {
+    for (;;) {
+        host::Result<Step> step = mail::Command(state_.socket, u"USER " + account_.UserName(),
+                                                kAccepted, reply_, events_);
+        if (Stopped(step)) return step;
+        state_.cancel = false;
+        while (account_.Password().empty() && !state_.cancel) {
+            std::u16string offered = account_.Password();
+            events_.InvalidPassword(offered, state_.cancel);
+        }
+        if (state_.cancel) return Step::Ok;
+        state_.cancel = true;  // the answer to InvalidPassword unless the host clears it
+        step = mail::SendLine(state_.socket, u"PASS " + account_.Password(), events_);
+        if (Stopped(step)) return step;
+        step = mail::ReadReply(state_.socket, reply_, events_);
+        if (Stopped(step)) return step;
+        if (ResAcc(reply_, kAccepted)) {
+            loggedIn_ = true;
+            return Step::Ok;
+        }
+        events_.InvalidPassword(startPassword_, state_.cancel);
+        if (state_.cancel) return Step::Ok;
+    }
+}
+
+host::Status Download::Fetch(int16_t count, bool& ended) {
+    std::string file = mail::WorkFile(store_.WorkDirectory(), kRetrieveFileName);
+    for (int16_t n = 1; n <= count; ++n) {
+        events_.DownloadStart(n, count);
+        host::Result<Extracted> extracted =
+            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_);
+        if (!extracted) return extracted.error();
+        if (*extracted == Extracted::Event) {
+            ended = true;
+            return {};
+        }
+        platform::Result<std::string> text = platform::ReadWholeFile(file);
+        if (!text) return Trapped(kDownloadPrefix, FileError(static_cast<int>(text.error().code)));
+        ::unlink(file.c_str());
+        fetched_.push_back({account_.AccountName(), platform::AnsiToUtf16(*text)});
+    }
+    return {};
+}
+
+// Appends what was fetched to the Inbox in one transaction.
+host::Status Download::StoreFetched() {
+    if (fetched_.empty()) return {};
+    host::Result<std::shared_ptr<Folder>> inbox = store_.Folders()->Item(kInbox);
+    if (!inbox) return inbox.error();
+    host::Result<std::vector<int64_t>> ids = (*inbox)->AppendAll(fetched_);
+    if (!ids) return ids.error();
+    return {};
+}
+
+host::Result<Step> Download::DeleteStored() {
+    if (!account_.DeleteOnServer()) return Step::Ok;
+    for (size_t n = 1; n <= fetched_.size(); ++n) {
+        host::Result<Step> step = mail::Command(
+            state_.socket, Numbered(u"DELE", static_cast<int32_t>(n)), kAccepted, reply_, events_);
+        if (Stopped(step)) return step;
+    }
+    return Step::Ok;
+}
+
+host::Result<Step> Download::Quit() {
+    events_.Disconnecting();
+    host::Result<Step> step = mail::Command(state_.socket, u"QUIT ", kAccepted, reply_, events_);
+    if (Stopped(step)) return step;
+    return mail::ReleaseAndReport(state_.socket, events_);
+}
+
+}  // namespace
+
+host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
+                                       const std::u16string& workDirectory,
+                                       TransferEvents& events) {
+    std::string path = mail::WorkFile(workDirectory, kRetrieveFileName);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
+    auto abandon = [fd]() { ::close(fd); };
+
+    std::u16string line;
+    host::Result<Step> step =
+        mail::Command(socket, Numbered(u"RETR", number), kAccepted, line, events);
+    if (Stopped(step)) {
+        abandon();
+        if (!step) return Trapped(kExtractPrefix, step.error());
+        return Extracted::Event;
+    }
+    std::string message;
+    for (;;) {
+        step = mail::ReadReply(socket, line, events);
+        if (Stopped(step)) {
+            abandon();
+            if (!step) return Trapped(kExtractPrefix, step.error());
+            return Extracted::Event;
+        }
+        if (line == u".") break;
+        std::u16string_view text = line;
+        if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
+        message += platform::Utf16ToAnsi(text);
+        message += "\r\n";
+    }
+    if (host::Status written = WriteAndClose(fd, message); !written)
+        return Trapped(kExtractPrefix, written.error());
+    return Extracted::Complete;
+}
+
+host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
+                           TransferEvents& events, uint16_t port) {
+    host::Result<std::shared_ptr<Account>> account = store.Accounts()->Item(accountIndex);
+    if (!account) return Trapped(kDownloadPrefix, account.error());
+    return Download(store, **account, state, events).Run(port);
+}
+
+}  // namespace postdesk

@@ -1,0 +1,137 @@
+// The mail control's two exchanges with mail servers: DownloadMails fetches
+// every message waiting on an account's POP3 server into the Inbox, and
+// SendMails sends the account's messages of the Outbox through its SMTP
+// server, moving each accepted one to "Sent mails". Both run synchronously
+// on the caller's thread over the socket layer (postdesk/net) and report
+// their progress through TransferEvents, whose members are the control's
+// events in the order the exchange reaches them.
+//
+// How each exchange ends:
+//   - with an event: WinsockError (a socket step failed) or ResponseError (a
+//     server refused a step). The function still returns success, since the
+//     host has been told;
+//   - with a failure of its own (an account index out of range, a folder
+//     that cannot be read or written, a file in the work directory that
+//     cannot be written): the function returns an error whose description
+//     is the whole line for the control's error log, its prefix included
+//     ("Sub DownloadMails failed: ...", "Sub ExtractMessage failed: ...",
+//     "Sub SendMails failed: ..."), and no event is raised for it.
+// In every case the socket is released before the function returns, so no
+// connection outlives the call.
+//
+// Both functions use channel 0 of the socket layer and need it started
+// (StartWinsock). Call from the thread that owns the store; an event
+// handler must not start another exchange on the same control.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/errors.h"
+#include "postdesk/store/store.h"
+
+namespace postdesk {
+
+// The events of the control's event interface __PostDesk, ids 1 to 10.
+// Each is called on the thread that runs the exchange.
+class TransferEvents {
+  public:
+    virtual ~TransferEvents() = default;
+
+    // 1: a socket step failed; `socketError` is its name ("WSAECONNREFUSED").
+    virtual void WinsockError(const std::u16string& socketError) = 0;
+    // 2: the server refused a step; `response` is its reply line.
+    virtual void ResponseError(const std::u16string& response) = 0;
+    // 3: the account's password is missing or was refused. What the handler
+    // writes into `password` is not used: it supplies a password by setting
+    // the account's Password, or gives up by setting `cancel` to true.
+    virtual void InvalidPassword(std::u16string& password, bool& cancel) = 0;
+    virtual void Connecting() = 0;  // 4: before the TCP connect
+    virtual void Connected() = 0;   // 5: after the connect; in a download also after login
+    virtual void Login() = 0;       // 6: the greeting was accepted
+    // 7: message `index` of `total` is about to be fetched.
+    virtual void DownloadStart(int16_t index, int16_t total) = 0;
+    virtual void UploadStart() = 0;    // 8: the message text is about to be sent
+    virtual void Disconnecting() = 0;  // 9: before QUIT
+    virtual void Disconnected() = 0;   // 10: QUIT accepted and the socket released
+};
+
+// The per-control state a download uses: the control's socket (0 when no
+// connection is open) and its cancel flag, the CANCEL of InvalidPassword.
+struct DownloadState {
+    int32_t socket = 0;
+    bool cancel = false;
+};
+
+// The server ports the control connects to.
+struct MailPorts {
+    uint16_t pop3 = 110;
+    uint16_t smtp = 25;
+};
+
+// The ports to use: the per-user settings "Pop3Port" and "SmtpPort"
+// (application "PostDesk", section "Servers"), each overridden by the
+// environment variable POSTDESK_POP3_PORT or POSTDESK_SMTP_PORT, else 110
+// and 25. A value that is not a whole number from 1 to 65535 is refused
+// with "Invalid property value" (380) naming its source.
+host::Result<MailPorts> ResolveMailPorts();
+
+// Fetches every message of account `accountIndex` (1-based) from its
+// popServer on `port` into folder 1 ("Inbox"), each as one record with the
+// account's AccountName, the message's dot-stuffing removed and every line
+// ended by CR LF. Events, for a mailbox of n messages: Connecting,
+// Connected, Login, Connected, DownloadStart(1, n) ... DownloadStart(n, n),
+// Disconnecting, Disconnected. An empty Password raises InvalidPassword
+// until the host sets one or cancels; a refused PASS raises it once with
+// the password the download started with, and unless the handler clears
+// `cancel` the download goes on to QUIT; when it does clear it, USER and
+// PASS are sent again on the same connection with the account's current
+// Password.
+//
+// Every message of the download is appended to the Inbox in one
+// transaction once the last one is complete (or, when the download ends
+// early, the messages completed so far); only then, with DeleteOnServer,
+// is DELE sent for each stored message. A message cut off by the server
+// is never stored.
+host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
+                           TransferEvents& events, uint16_t port);
+
+// How ExtractMessage ended.
+enum class Extracted {
+    Complete,  // the whole message is in the file
+    Event,     // WinsockError or ResponseError was raised: the download ends
+};
+
+// Fetches message `number` over the connected `socket` into the file
+// "RetrieveMail.tmp" in `workDirectory` (which ends with "\"): sends
+// "RETR" and the number with two blanks in front of its digits, then
+// writes every line up to the line "." with CR LF after it, a leading "."
+// removed. The file is written whole once the "." line has arrived, so a
+// message cut off midway leaves no file that looks complete. Fails, with
+// the prefix "Sub ExtractMessage failed: ", when the file cannot be
+// written.
+host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
+                                       const std::u16string& workDirectory, TransferEvents& events);
+
+// The file ExtractMessage fills during a download.
+inline constexpr char16_t kRetrieveFileName[] = u"RetrieveMail.tmp";
+// The file SendMails writes each message to before sending it.
+inline constexpr char16_t kOutputFileName[] = u"Output.tmp";
+
+// Sends, in Outbox order, every message of folder 2 ("Outbox") whose
+// Account equals the AccountName of account `accountIndex`, each over its
+// own connection to the account's smtpServer on `port`: greeting 220, HELO
+// (every line of a continued reply read), MAIL FROM with the bare address
+// of the From field, RCPT TO for each bare address of the To field, DATA,
+// the text with leading dots doubled, ".", QUIT. A message the server
+// accepts moves to folder 3 ("Sent mails"); events: Connecting, Connected,
+// UploadStart, Disconnecting, Disconnected. A refused step raises
+// ResponseError, closes with QUIT, leaves the message in the Outbox and
+// goes on with the next one. A socket failure raises WinsockError and ends
+// the call. A refused QUIT raises ResponseError and is sent again, at most
+// three times more; after the last refusal the socket is released without
+// Disconnected and the walk goes on.
+host::Status SendMails(const Store& store, int16_t accountIndex, TransferEvents& events,
+                       uint16_t port);
+
+}  // namespace postdesk

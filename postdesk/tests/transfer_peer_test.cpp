@@ -1,0 +1,469 @@
+// The download and the send against a scripted server on 127.0.0.1, for
+// the wire format and the replies real servers do not give: a refused
+// greeting, a continued HELO reply, a refused QUIT, a connection cut in the
+// middle of a message. Also the run-time failures and the port settings.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/profile.h"
+#include "postdesk/tests/transfer_fixture.h"
+
+namespace postdesk {
+namespace {
+
+// How long the peer waits for a connection or a line before it gives up,
+// closes, and so lets a client that waits for it fail instead of hanging.
+constexpr int kWatchdogMs = 10000;
+
+struct Step {
+    enum Kind { Say, Hear, Cut } kind;
+    std::string text;  // Say: sent as is
+};
+Step Say(std::string line) {
+    return {Step::Say, line + "\r\n"};
+}
+Step SayRaw(std::string bytes) {
+    return {Step::Say, std::move(bytes)};
+}
+Step Hear() {
+    return {Step::Hear, {}};
+}
+Step Cut() {
+    return {Step::Cut, {}};
+}
+using Script = std::vector<Step>;
+
+// A server that takes one connection per script, in order, and plays it:
+// Say sends, Hear reads one line into the transcript, Cut closes at once.
+// After a script's last step it reads on until the client closes
+// ("<closed>") and records any line that still comes.
+class ScriptedServer {
+  public:
+    ScriptedServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t length = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+    }
+    ~ScriptedServer() {
+        Join();
+        ::close(listener_);
+    }
+
+    uint16_t port() const { return port_; }
+    void Play(std::vector<Script> scripts) {
+        thread_ = std::thread([this, scripts = std::move(scripts)] {
+            for (const Script& script : scripts)
+                if (!PlayOne(script)) return;
+        });
+    }
+    // The lines received, once every script has been played.
+    const std::vector<std::string>& Transcript() {
+        Join();
+        return transcript_;
+    }
+
+  private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool PlayOne(const Script& script) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, kWatchdogMs) != 1) {
+            transcript_.push_back("<no connection>");
+            return false;
+        }
+        int conn = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        timeval watchdog{kWatchdogMs / 1000, 0};
+        ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog);
+        std::string pending;
+        bool open = true;
+        for (const Step& step : script) {
+            if (step.kind == Step::Say) {
+                ::send(conn, step.text.data(), step.text.size(), MSG_NOSIGNAL);
+            } else if (step.kind == Step::Hear) {
+                std::string line;
+                if (!ReadLine(conn, pending, line)) {
+                    transcript_.push_back("<closed early>");
+                    open = false;
+                    break;
+                }
+                transcript_.push_back(line);
+            } else {
+                break;
+            }
+        }
+        if (open && (script.empty() || script.back().kind != Step::Cut)) {
+            std::string line;
+            while (ReadLine(conn, pending, line)) transcript_.push_back(line);
+            transcript_.push_back("<closed>");
+        }
+        ::close(conn);
+        return true;
+    }
+    static bool ReadLine(int conn, std::string& pending, std::string& line) {
+        for (;;) {
+            if (size_t end = pending.find("\r\n"); end != std::string::npos) {
+                line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                return true;
+            }
+            char buffer[4096];
+            ssize_t n = ::recv(conn, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::vector<std::string> transcript_;
+};
+
+// The server's side of a POP3 login and STAT for `count` messages.
+Script Pop3Opening(int count) {
+    return {Say("+OK ready"),
+            Hear(),
+            Say("+OK"),
+            Hear(),
+            Say("+OK logged in"),
+            Hear(),
+            Say("+OK " + std::to_string(count) + " 100")};
+}
+template <class T>
+void Append(std::vector<T>& list, const std::vector<T>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
+
+// The server's side of an SMTP exchange up to the DATA reply, for
+// `recipients` RCPT TO lines.
+Script SmtpOpening(int recipients) {
+    Script script{Say("220 ready"), Hear(), Say("250 hello"), Hear(), Say("250 ok")};
+    for (int i = 0; i < recipients; ++i) Append<Step>(script, {Hear(), Say("250 ok")});
+    Append<Step>(script, {Hear(), Say("354 go on")});
+    return script;
+}
+
+using PeerTest = TransferTest;
+
+TEST_F(PeerTest, ADownloadSendsTheCommandsAndUndoesTheDotStuffing) {
+    account_->SetDeleteOnServer(true);
+    ScriptedServer server;
+    Script script = Pop3Opening(2);
+    Append<Step>(script,
+                 {Hear(), Say("+OK"), SayRaw("Subject: one\r\n\r\n..\r\n...x\r\n.y\r\n\r\n.\r\n"),
+                  Hear(), Say("+OK"), SayRaw("Subject: two\r\n\r\nlast\r\n.\r\n"), Hear(),
+                  Say("+OK"), Hear(), Say("+OK"), Hear(), Say("+OK bye")});
+    server.Play({script});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{"USER alice", "PASS secret", "STAT ", "RETR  1", "RETR  2",
+                                        "DELE  1", "DELE  2", "QUIT ", "<closed>"}));
+    EXPECT_EQ(log_.events, (std::vector<std::string>{
+                               "Connecting", "Connected", "Login", "Connected", "DownloadStart 1/2",
+                               "DownloadStart 2/2", "Disconnecting", "Disconnected"}));
+    EXPECT_EQ(Texts(1), (std::vector<std::string>{Lines({"Subject: one", "", ".", "..x", "y", ""}),
+                                                  Lines({"Subject: two", "", "last"})}));
+    EXPECT_EQ(Accounts(1), (std::vector<std::string>{"home", "home"}));
+    EXPECT_FALSE(Exists("RetrieveMail.tmp"));
+    EXPECT_EQ(state_.socket, 0);
+}
+
+TEST_F(PeerTest, ARefusedGreetingEndsTheDownloadAndClosesTheConnection) {
+    ScriptedServer server;
+    server.Play({{Say("-ERR busy")}});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(log_.events,
+              (std::vector<std::string>{"Connecting", "Connected", "ResponseError -ERR busy"}));
+    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"<closed>"}));
+}
+
+TEST_F(PeerTest, AConnectionCutInAMessageKeepsTheMessagesBeforeItAndSpoilsNoLaterDownload) {
+    account_->SetDeleteOnServer(true);
+    ScriptedServer server;
+    Script script = Pop3Opening(2);
+    Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: whole\r\n\r\nbody\r\n.\r\n"), Hear(),
+                          Say("+OK"), SayRaw("Subject: cut\r\n\r\nhalf a li"), Cut()});
+    server.Play({script});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER alice", "PASS secret", "STAT ",
+                                                             "RETR  1", "RETR  2"}));
+    ASSERT_EQ(log_.events.size(), 7u);
+    EXPECT_EQ(log_.events[5], "DownloadStart 2/2");
+    EXPECT_TRUE(log_.events[6].starts_with("WinsockError ")) << log_.events[6];
+    EXPECT_EQ(Texts(1), (std::vector<std::string>{Lines({"Subject: whole", "", "body"})}));
+
+    // The half line cut off is not taken for the next server's greeting.
+    log_.events.clear();
+    ScriptedServer next;
+    Script empty = Pop3Opening(0);
+    Append<Step>(empty, {Hear(), Say("+OK bye")});
+    next.Play({empty});
+    ASSERT_TRUE(Download(next.port()));
+    EXPECT_EQ(log_.events.back(), "Disconnected");
+}
+
+TEST_F(PeerTest, AnEmptyPasswordIsAskedForUntilTheHostSetsItOrCancels) {
+    Set(AccountText::Password, u"");
+    int asked = 0;
+    log_.onInvalidPassword = [&](std::u16string& password, bool&) {
+        password = u"not used";  // only the account's Password counts
+        if (++asked == 2) Set(AccountText::Password, u"late");
+    };
+    ScriptedServer server;
+    Script script = Pop3Opening(0);
+    Append<Step>(script, {Hear(), Say("+OK bye")});
+    server.Play({script});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{"USER alice", "PASS late", "STAT ", "QUIT ", "<closed>"}));
+    EXPECT_EQ(log_.events, (std::vector<std::string>{
+                               "Connecting", "Connected", "Login", "InvalidPassword ",
+                               "InvalidPassword ", "Connected", "Disconnecting", "Disconnected"}));
+}
+
+TEST_F(PeerTest, CancellingTheMissingPasswordGoesStraightToQuit) {
+    Set(AccountText::Password, u"");
+    log_.onInvalidPassword = [](std::u16string&, bool& cancel) { cancel = true; };
+    ScriptedServer server;
+    server.Play({{Say("+OK ready"), Hear(), Say("+OK"), Hear(), Say("+OK bye")}});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER alice", "QUIT ", "<closed>"}));
+    EXPECT_EQ(log_.events,
+              (std::vector<std::string>{"Connecting", "Connected", "Login", "InvalidPassword ",
+                                        "Disconnecting", "Disconnected"}));
+    EXPECT_TRUE(state_.cancel);
+}
+
+TEST_F(PeerTest, ARunTimeFailureEndsTheDownloadWithoutQuitAndKeepsNothingPartial) {
+    account_->SetDeleteOnServer(true);
+    // The message's file cannot be written: a folder has its name.
+    ASSERT_EQ(::mkdir(Path("RetrieveMail.tmp").c_str(), 0755), 0);
+    ScriptedServer server;
+    server.Play({Pop3Opening(1)});
+
+    host::Status status = Download(server.port());
+
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().description, u"Sub ExtractMessage failed: Path/File access error");
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{"USER alice", "PASS secret", "STAT ", "<closed>"}));
+    EXPECT_EQ(log_.events.back(), "DownloadStart 1/1");
+    EXPECT_TRUE(Texts(1).empty());
+}
+
+TEST_F(PeerTest, AStatReplyWithoutABlankAfterTheCountIsARunTimeFailure) {
+    ScriptedServer server;
+    Script script = Pop3Opening(0);
+    script.back() = Say("+OK 2");
+    server.Play({script});
+
+    host::Status status = Download(server.port());
+
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().description,
+              u"Sub DownloadMails failed: Invalid procedure call or argument");
+    EXPECT_EQ(server.Transcript().back(), "<closed>");
+    EXPECT_EQ(log_.events.back(), "Connected");
+}
+
+TEST_F(PeerTest, ASendReadsAContinuedHeloReplyAndSendsBareAddressesAndDoubledDots) {
+    Queue(Lines({"From: Me <me@example.org>", "To: Alice Doe <alice@example.org>, bob@example.org",
+                 "Subject: dots", "", ".", "..", ".x", "end"}));
+    ScriptedServer server;
+    Script script{Say("220 ready"), Hear(), Say("250-first"), Say("250-second"),
+                  Say("250 last"),  Hear(), Say("250 ok"),    Hear(),
+                  Say("250 ok"),    Hear(), Say("250 ok"),    Hear(),
+                  Say("354 go on")};
+    for (int i = 0; i < 9; ++i) script.push_back(Hear());
+    Append<Step>(script, {Say("250 queued"), Hear(), Say("221 bye")});
+    server.Play({script});
+
+    ASSERT_TRUE(Send(server.port()));
+
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{
+                  "HELO default", "MAIL FROM:<me@example.org>", "RCPT TO:<alice@example.org>",
+                  "RCPT TO:<bob@example.org>", "DATA", "From: Me <me@example.org>",
+                  "To: Alice Doe <alice@example.org>, bob@example.org", "Subject: dots", "", "..",
+                  "...", "..x", "end", ".", "QUIT", "<closed>"}));
+    EXPECT_EQ(log_.events, (std::vector<std::string>{"Connecting", "Connected", "UploadStart",
+                                                     "Disconnecting", "Disconnected"}));
+    EXPECT_TRUE(Texts(2).empty());
+    EXPECT_EQ(Texts(3).size(), 1u);
+}
+
+TEST_F(PeerTest, ARefusedQuitIsRepeatedThreeTimesAndTheNextMessageStillGoes) {
+    Queue(Lines({"To: a@example.org", "", "one"}));
+    Queue(Lines({"To: a@example.org", "", "two"}));
+    // The text's three lines and the end of the data.
+    Script text{Hear(), Hear(), Hear(), Hear(), Say("250 queued")};
+    ScriptedServer server;
+    Script stubborn = SmtpOpening(1);
+    Append(stubborn, text);
+    for (int i = 0; i < 4; ++i) Append<Step>(stubborn, {Hear(), Say("500 not now")});
+    Script plain = SmtpOpening(1);
+    Append(plain, text);
+    Append<Step>(plain, {Hear(), Say("221 bye")});
+    server.Play({stubborn, plain});
+
+    ASSERT_TRUE(Send(server.port()));
+
+    std::vector<std::string> events{"Connecting", "Connected", "UploadStart"};
+    for (int i = 0; i < 4; ++i)
+        Append<std::string>(events, {"Disconnecting", "ResponseError 500 not now"});
+    Append<std::string>(
+        events, {"Connecting", "Connected", "UploadStart", "Disconnecting", "Disconnected"});
+    EXPECT_EQ(log_.events, events);
+    std::vector<std::string> sent{"HELO default",
+                                  "MAIL FROM:<>",
+                                  "RCPT TO:<a@example.org>",
+                                  "DATA",
+                                  "To: a@example.org",
+                                  "",
+                                  "one",
+                                  ".",
+                                  "QUIT",
+                                  "QUIT",
+                                  "QUIT",
+                                  "QUIT",
+                                  "<closed>",
+                                  "HELO default",
+                                  "MAIL FROM:<>",
+                                  "RCPT TO:<a@example.org>",
+                                  "DATA",
+                                  "To: a@example.org",
+                                  "",
+                                  "two",
+                                  ".",
+                                  "QUIT",
+                                  "<closed>"};
+    EXPECT_EQ(server.Transcript(), sent);
+    EXPECT_TRUE(Texts(2).empty());
+    EXPECT_EQ(Texts(3).size(), 2u);
+}
+
+TEST_F(PeerTest, ASendLeavesTheMessagesOfOtherAccountsAloneWithoutAnEvent) {
+    Queue(Lines({"From: x@example.org", "To: y@example.org", "", "not ours"}), u"work");
+
+    ASSERT_TRUE(Send(1));  // nothing listens there; nothing is tried
+
+    EXPECT_TRUE(log_.events.empty());
+    EXPECT_EQ(Accounts(2), (std::vector<std::string>{"work"}));
+}
+
+// An unreachable server: a port bound on 127.0.0.1 with nobody listening.
+struct Unreachable {
+    const char* name;
+    host::Status (TransferTest::*run)(uint16_t);
+};
+
+class UnreachableTest : public TransferTest, public ::testing::WithParamInterface<Unreachable> {};
+
+TEST_P(UnreachableTest, RaisesConnectingThenConnectionRefusedAndTriesNothingMore) {
+    Queue(Lines({"From: me@example.org", "To: a@example.org", "", "one"}));
+    Queue(Lines({"From: me@example.org", "To: a@example.org", "", "two"}));
+    int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &length);
+
+    ASSERT_TRUE((this->*GetParam().run)(ntohs(a.sin_port)));
+    ::close(closed);
+
+    EXPECT_EQ(log_.events,
+              (std::vector<std::string>{"Connecting", "WinsockError WSAECONNREFUSED"}));
+    EXPECT_EQ(Texts(2).size(), 2u);
+    EXPECT_EQ(state_.socket, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, UnreachableTest,
+                         ::testing::Values(Unreachable{"Download", &TransferTest::Download},
+                                           Unreachable{"Send", &TransferTest::Send}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PeerTest, AnAccountIndexOutOfRangeIsTheLogLineOfEachExchange) {
+    host::Status download = DownloadMails(*store_, 2, state_, log_, 1);
+    host::Status send = SendMails(*store_, 0, log_, 1);
+
+    ASSERT_FALSE(download);
+    ASSERT_FALSE(send);
+    EXPECT_EQ(download.error().description,
+              u"Sub DownloadMails failed: Invalid procedure call or argument");
+    EXPECT_EQ(send.error().description,
+              u"Sub SendMails failed: Invalid procedure call or argument");
+    EXPECT_TRUE(log_.events.empty());
+}
+
+// The server ports: environment over setting over the standard port.
+struct PortCase {
+    const char* name;
+    const char* setting;      // Pop3Port, or null for none
+    const char* environment;  // POSTDESK_POP3_PORT, or null for none
+    int expected;             // 0: refused
+};
+
+class PortTest : public ::testing::TestWithParam<PortCase> {
+  protected:
+    void TearDown() override { ::unsetenv("POSTDESK_POP3_PORT"); }
+};
+
+TEST_P(PortTest, ResolvesThePop3Port) {
+    const PortCase& c = GetParam();
+    if (c.setting) ASSERT_TRUE(platform::SaveSetting("PostDesk", "Servers", "Pop3Port", c.setting));
+    if (c.environment) ::setenv("POSTDESK_POP3_PORT", c.environment, 1);
+
+    host::Result<MailPorts> ports = ResolveMailPorts();
+
+    if (c.expected == 0) {
+        ASSERT_FALSE(ports);
+        EXPECT_EQ(ports.error().number, host::kErrInvalidPropertyValue);
+        return;
+    }
+    ASSERT_TRUE(ports);
+    EXPECT_EQ(ports->pop3, c.expected);
+    EXPECT_EQ(ports->smtp, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PortTest,
+    ::testing::Values(PortCase{"Standard", nullptr, nullptr, 110},
+                      PortCase{"Setting", "1110", nullptr, 1110},
+                      PortCase{"EnvironmentOverSetting", "1110", "2110", 2110},
+                      PortCase{"EmptyEnvironmentLeavesSetting", "1110", "", 1110},
+                      PortCase{"NotANumber", "pop", nullptr, 0}, PortCase{"Zero", nullptr, "0", 0},
+                      PortCase{"TooLarge", nullptr, "65536", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace postdesk
