@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "postdesk/mail/transfer.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
@@ -231,7 +232,7 @@ host::Result<std::u16string> MailCreator::Compose(const Store* store) const {
 
     host::Result<std::shared_ptr<Folder>> outbox = store->Folders()->Item(kOutbox);
     if (!outbox) return Trapped(kPrefix, outbox.error());
-    const std::string path = NativeOf(store->WorkDirectory() + kComposeFileName);
+    const std::string path = NativeOf(store->WorkDirectory() + kOutputFileName);
     if (!platform::WriteFileAtomically(path, text))
         return Trapped(kPrefix, host::RuntimeError(host::kErrPathFileAccess));
     std::u16string stored = platform::AnsiToUtf16(text);

@@ -50,7 +50,6 @@ inline constexpr int16_t kEncodingBase64 = 1;
 inline constexpr int16_t kEncodingQuotedPrintable = 2;
 // The largest attachment base64 takes: its byte count is 16-bit.
 inline constexpr size_t kMaxBase64FileSize = 32767;
-inline constexpr char16_t kComposeFileName[] = u"Output.tmp";
 
 // The four base64 characters of three bytes.
 std::array<char, 4> Base64Encode(uint8_t b1, uint8_t b2, uint8_t b3);
