@@ -38,6 +38,8 @@ run: build
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/form_tour.py $(BUILD)/tour
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/fitkit.dll
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/fitkit_tour.py $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/PostDesk.ocx
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/mail_tour.py $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
