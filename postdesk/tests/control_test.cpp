@@ -191,6 +191,23 @@ TEST_F(ControlTest, StartMakesTheFolderWithTheStandardFoldersAndEndsItsPathInABa
     EXPECT_NE(saved.find("\x04home"), std::string::npos);
 }
 
+TEST_F(ControlTest, StartingAgainReplacesTheStoreAndTheOldObjectsKeepTheirs) {
+    ComPtr<IDispatch> control = NewControl();
+    Call(control.get(), u"Start", {Variant(Utf8ToUtf16(Path("first")))});
+    AddAccount(control.get(), u"first");
+    ComPtr<IDispatch> oldInbox =
+        Get(Get(control.get(), u"Folders").Dispatch().get(), u"Item", {Variant(int16_t{1})})
+            .Dispatch();
+    Call(control.get(), u"Start", {Variant(Utf8ToUtf16(Path("second") + "\\"))});
+    EXPECT_EQ(Get(control.get(), u"WorkDirectory").Str(), Utf8ToUtf16(Path("second")) + u"\\");
+    EXPECT_EQ(Get(Get(control.get(), u"Accounts").Dispatch().get(), u"Count").I2(), 0);
+    EXPECT_EQ(Get(oldInbox.get(), u"Count").I2(), 0) << "the old folder still answers";
+    control = nullptr;
+    EXPECT_TRUE(Exists("second/PostDesk.pks")) << "the store in use is saved";
+    EXPECT_FALSE(Exists("first/PostDesk.pks"));
+    EXPECT_FALSE(Exists("log.txt"));
+}
+
 struct StartFailure {
     const char* name;
     std::string workDir;   // relative to the test's folder; "" stays empty
