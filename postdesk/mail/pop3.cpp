@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/text.h"
 #include "postdesk/mail/exchange.h"
 #include "postdesk/mail/transfer.h"
@@ -97,6 +96,7 @@ class Download {
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
     std::vector<MailRecord> fetched_;
+    std::u16string scratch_;  // the message being fetched
     std::u16string reply_;
 };
 
@@ -168,16 +168,18 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
     for (int16_t n = 1; n <= count; ++n) {
         events_.DownloadStart(n, count);
         host::Result<Extracted> extracted =
-            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_);
+            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_, scratch_);
         if (!extracted) return extracted.error();
         if (*extracted == Extracted::Event) {
             ended = true;
             return {};
         }
-        platform::Result<std::string> text = platform::ReadWholeFile(file);
-        if (!text) return Trapped(kDownloadPrefix, FileError(static_cast<int>(text.error().code)));
+        // The file has served its turn: the text it holds is kept here
+        // until the messages are stored together, copied out of the
+        // buffer that each message grows in, so that it takes no more
+        // memory than it needs.
         ::unlink(file.c_str());
-        fetched_.push_back({account_.AccountName(), platform::AnsiToUtf16(*text)});
+        fetched_.push_back({account_.AccountName(), scratch_});
     }
     return {};
 }
@@ -212,8 +214,8 @@ host::Result<Step> Download::Quit() {
 }  // namespace
 
 host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
-                                       const std::u16string& workDirectory,
-                                       TransferEvents& events) {
+                                       const std::u16string& workDirectory, TransferEvents& events,
+                                       std::u16string& message) {
     std::string path = mail::WorkFile(workDirectory, kRetrieveFileName);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
@@ -227,7 +229,7 @@ host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
         if (!step) return Trapped(kExtractPrefix, step.error());
         return Extracted::Event;
     }
-    std::string message;
+    message.clear();
     for (;;) {
         step = mail::ReadReply(socket, line, events);
         if (Stopped(step)) {
@@ -238,10 +240,9 @@ host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
         if (line == u".") break;
         std::u16string_view text = line;
         if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
-        message += platform::Utf16ToAnsi(text);
-        message += "\r\n";
+        (message += text) += u"\r\n";
     }
-    if (host::Status written = WriteAndClose(fd, message); !written)
+    if (host::Status written = WriteAndClose(fd, platform::Utf16ToAnsi(message)); !written)
         return Trapped(kExtractPrefix, written.error());
     return Extracted::Complete;
 }

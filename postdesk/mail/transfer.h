@@ -106,12 +106,13 @@ enum class Extracted {
 // "RetrieveMail.tmp" in `workDirectory` (which ends with "\"): sends
 // "RETR" and the number with two blanks in front of its digits, then
 // writes every line up to the line "." with CR LF after it, a leading "."
-// removed. The file is written whole once the "." line has arrived, so a
-// message cut off midway leaves no file that looks complete. Fails, with
-// the prefix "Sub ExtractMessage failed: ", when the file cannot be
-// written.
+// removed; `message` gets the same text. The file is emptied first and
+// written whole once the "." line has arrived, so a message cut off midway
+// leaves no file that looks complete. Fails, with the prefix
+// "Sub ExtractMessage failed: ", when the file cannot be written.
 host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
-                                       const std::u16string& workDirectory, TransferEvents& events);
+                                       const std::u16string& workDirectory, TransferEvents& events,
+                                       std::u16string& message);
 
 // The file ExtractMessage fills during a download.
 inline constexpr char16_t kRetrieveFileName[] = u"RetrieveMail.tmp";

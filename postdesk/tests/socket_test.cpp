@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "postdesk/net/socket_layer.h"
+#include "postdesk/tests/loopback.h"
 
 namespace postdesk {
 namespace {
@@ -27,17 +28,7 @@ constexpr auto kWatchdog = std::chrono::seconds(20);
 // the accepted connection in its own thread, then closes the connection.
 class ScriptedPeer {
   public:
-    ScriptedPeer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(listener_, 4), 0);
-    }
+    ScriptedPeer() { listener_ = LoopbackSocket(port_, true); }
     ~ScriptedPeer() {
         if (thread_.joinable()) thread_.join();
         ::close(listener_);
@@ -55,7 +46,7 @@ class ScriptedPeer {
 
   private:
     int listener_ = -1;
-    int port_ = 0;
+    uint16_t port_ = 0;
     std::thread thread_;
 };
 

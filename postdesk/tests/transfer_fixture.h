@@ -89,21 +89,16 @@ class TransferTest : public WorkDirectoryTest {
     }
     std::shared_ptr<Folder> FolderAt(int16_t index) { return *store_->Folders()->Item(index); }
 
-    // The texts of a folder's messages, in order.
-    std::vector<std::string> Texts(int16_t folder) {
-        std::vector<std::string> texts;
+    // One field of each message of a folder, in order.
+    std::vector<std::string> Column(int16_t folder, host::Result<std::u16string> (Mail::*field)()) {
+        std::vector<std::string> values;
         std::shared_ptr<Folder> f = FolderAt(folder);
         for (int32_t i = 1; i <= *f->Count(); ++i)
-            texts.push_back(platform::Utf16ToUtf8(*(*f->Mail(i))->MailContent()));
-        return texts;
+            values.push_back(platform::Utf16ToUtf8(*((**f->Mail(i)).*field)()));
+        return values;
     }
-    std::vector<std::string> Accounts(int16_t folder) {
-        std::vector<std::string> names;
-        std::shared_ptr<Folder> f = FolderAt(folder);
-        for (int32_t i = 1; i <= *f->Count(); ++i)
-            names.push_back(platform::Utf16ToUtf8(*(*f->Mail(i))->Account()));
-        return names;
-    }
+    std::vector<std::string> Texts(int16_t folder) { return Column(folder, &Mail::MailContent); }
+    std::vector<std::string> Accounts(int16_t folder) { return Column(folder, &Mail::Account); }
     // Puts a message of `account` into the Outbox.
     void Queue(std::string_view text, std::u16string account = u"home") {
         ASSERT_TRUE(FolderAt(2)->Append({std::move(account), platform::Utf8ToUtf16(text)}));

@@ -2,8 +2,6 @@
 // the wire format and the replies real servers do not give: a refused
 // greeting, a continued HELO reply, a refused QUIT, a connection cut in the
 // middle of a message. Also the run-time failures and the port settings.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "postdesk/tests/loopback.h"
 #include "postdesk/tests/transfer_fixture.h"
 
 namespace postdesk {
@@ -50,17 +49,7 @@ using Script = std::vector<Step>;
 // ("<closed>") and records any line that still comes.
 class ScriptedServer {
   public:
-    ScriptedServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t length = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(listener_, 4), 0);
-    }
+    ScriptedServer() { listener_ = LoopbackSocket(port_, true); }
     ~ScriptedServer() {
         Join();
         ::close(listener_);
@@ -390,15 +379,10 @@ class UnreachableTest : public TransferTest, public ::testing::WithParamInterfac
 TEST_P(UnreachableTest, RaisesConnectingThenConnectionRefusedAndTriesNothingMore) {
     Queue(Lines({"From: me@example.org", "To: a@example.org", "", "one"}));
     Queue(Lines({"From: me@example.org", "To: a@example.org", "", "two"}));
-    int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t length = sizeof a;
-    ::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &length);
+    uint16_t port = 0;
+    int closed = LoopbackSocket(port, false);
 
-    ASSERT_TRUE((this->*GetParam().run)(ntohs(a.sin_port)));
+    ASSERT_TRUE((this->*GetParam().run)(port));
     ::close(closed);
 
     EXPECT_EQ(log_.events,
