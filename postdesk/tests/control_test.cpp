@@ -3,10 +3,7 @@
 // the current directory, the store saved when a started control ends (and
 // only then), its events through the connection point, the composer it
 // hands out, its fixed size and picture, and the hosting contract.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "postdesk/tests/loopback.h"
 #include "postdesk/tests/store_fixture.h"
 #include "runtime/tests/golden.h"
 #include "runtime/tests/placed_control.h"
@@ -41,22 +39,13 @@ constexpr char16_t kProgId[] = u"PostDesk1.PostDesk";
 // A port on 127.0.0.1 where nothing listens: bound, never listening.
 class ClosedPort {
   public:
-    ClosedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t length = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-    }
+    ClosedPort() : fd_(LoopbackSocket(port_, false)) {}
     ~ClosedPort() { ::close(fd_); }
     std::string port() const { return std::to_string(port_); }
 
   private:
-    int fd_ = -1;
     uint16_t port_ = 0;
+    int fd_;
 };
 
 // The control's events, one line each, in the order they came.
