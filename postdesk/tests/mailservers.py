@@ -22,6 +22,13 @@ def why_not():
     return None
 
 
+def _script(*args):
+    # The servers and the script's shell run without the sanitizer run time
+    # a sanitized test run preloads into this process.
+    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    subprocess.run(["bash", str(SCRIPT), *args], check=True, timeout=180, env=env)
+
+
 @contextlib.contextmanager
 def running(*users):
     """Starts both servers in a new folder under the system's temporary
@@ -30,15 +37,14 @@ def running(*users):
     and MAILDIR. The folder goes when the servers have stopped."""
     folder = pathlib.Path(tempfile.mkdtemp(prefix="postdesk-servers-"))
     try:
-        subprocess.run(["bash", str(SCRIPT), "start", str(folder), *users], check=True,
-                       timeout=180)
+        _script("start", str(folder), *users)
         try:
             env = dict(line.split("=", 1)
                        for line in (folder / "servers.env").read_text().split())
             yield {"POP3_PORT": int(env["POP3_PORT"]), "SMTP_PORT": int(env["SMTP_PORT"]),
                    "MAILDIR": pathlib.Path(env["MAILDIR"])}
         finally:
-            subprocess.run(["bash", str(SCRIPT), "stop", str(folder)], check=True, timeout=60)
+            _script("stop", str(folder))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
