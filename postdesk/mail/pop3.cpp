@@ -165,8 +165,8 @@ host::Result<Step> Download::LogIn() {
 
 host::Status Download::Fetch(int16_t count, bool& ended) {
     std::string file = mail::WorkFile(store_.WorkDirectory(), kRetrieveFileName);
-    for (int16_t n = 1; n <= count; ++n) {
-        events_.DownloadStart(n, count);
+    for (int32_t n = 1; n <= count; ++n) {
+        events_.DownloadStart(static_cast<int16_t>(n), count);
         host::Result<Extracted> extracted =
             ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_, scratch_);
         if (!extracted) return extracted.error();
