@@ -41,6 +41,8 @@ run: build
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/CueScope.dll
 	$(BUILD)/bin/cuescope_install
 	$(BUILD)/bin/eventlist cuescope/samples/ledger/Ledger.vbp $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/PostDesk.ocx
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/mail_tour.py $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libicu-dev
   fontconfig fonts-dejavu-core fonts-liberation
   python3 python3-dev pybind11-dev python3-pytest
