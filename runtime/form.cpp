@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
+#include "runtime/data_binding.h"
 #include "runtime/extender.h"
 #include "runtime/screen.h"
 
@@ -226,6 +227,7 @@ void Form::Load() {
     if (loaded_) return;
     loaded_ = true;
     CreateWindows();
+    ConnectBindings(*this);
     if (events.Load) events.Load();
 }
 
@@ -288,13 +290,17 @@ Control* Form::NextInTabOrder(Control* from, bool backwards) const {
     return nullptr;
 }
 
-bool Form::Click(Control& control) {
+bool Form::Click(Control& control, std::optional<POINT> at) {
     if (&control.Parent() != this || !control.EffectivelyEnabled() ||
         !control.EffectivelyVisible()) {
         return false;
     }
     if (control.CanFocus()) (void)SetFocusTo(&control);
-    control.OnClick();
+    if (at) {
+        control.OnClickAt(*at);
+    } else {
+        control.OnClick();
+    }
     return true;
 }
 
@@ -322,7 +328,10 @@ bool Form::ClickAt(int x, int y) {
         cy >= Screen::PixelsY(clientHeight_)) {
         return false;
     }
-    if (Control* c = ControlAt(cx, cy)) return Click(*c);
+    if (Control* c = ControlAt(cx, cy)) {
+        const RECT r = c->PixelRect();
+        return Click(*c, POINT{cx - r.left, cy - r.top});
+    }
     if (events.Click) events.Click();
     return true;
 }
@@ -602,6 +611,13 @@ platform::Status Form::SaveAsPng(const std::string& path) {
 void ShowAbout(std::u16string_view appTitle, std::u16string_view text) {
     MessageBox(nullptr, std::u16string(text), u"About " + std::u16string(appTitle),
                MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowRuntimeError(HWND owner, const host::AutomationError& error) {
+    MessageBox(owner,
+               u"Run-time error '" + Utf8ToUtf16(std::to_string(error.number)) + u"':\r\r" +
+                   error.description,
+               u"", MB_OK);
 }
 
 }  // namespace runtime

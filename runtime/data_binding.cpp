@@ -1,0 +1,169 @@
+// Bound controls and their link to a data source's recordset.
+#include "runtime/data_binding.h"
+
+#include <utility>
+
+#include "host/data_source.h"
+#include "host/errors.h"
+#include "platform/text.h"
+#include "runtime/control.h"
+#include "runtime/form.h"
+
+namespace runtime {
+
+using host::ComPtr;
+using host::IDispatch;
+using host::Variant;
+
+namespace {
+
+constexpr int32_t kErrCannotBind = 545;
+constexpr int32_t kErrItemNotFound = 3265;  // the recordset's "no such field"
+
+// The status a recordset event passes by reference, read as a number.
+int32_t StatusOf(const Variant& status) {
+    host::Result<int32_t> n = host::ToI4(status.Deref());
+    return n ? *n : 0;
+}
+
+}  // namespace
+
+DataBinding::DataBinding(Control& control, Value value)
+    : control_(control),
+      value_(std::move(value)),
+      sink_(host::MakeObject<host::EventSink>(host::RecordsetEvents())) {
+    auto cancelOnFailure = [this](const Variant& status) {
+        if (!WriteBack()) (void)status.AssignThrough(Variant(int32_t{host::adStatusCancel}));
+    };
+    sink_->On(u"WillMove",
+              [cancelOnFailure](std::span<Variant> args) { cancelOnFailure(args[1]); });
+    sink_->On(u"MoveComplete", [this](std::span<Variant> args) {
+        if (StatusOf(args[2]) == host::adStatusOK) ShowCurrent();
+    });
+    sink_->On(u"WillChangeRecord", [cancelOnFailure](std::span<Variant> args) {
+        const int32_t reason = StatusOf(args[0]);
+        if (reason == host::adRsnUpdate || reason == host::adRsnAddNew) cancelOnFailure(args[2]);
+    });
+    sink_->On(u"RecordChangeComplete", [this](std::span<Variant> args) {
+        if (StatusOf(args[3]) == host::adStatusOK) ShowCurrent();
+    });
+}
+
+DataBinding::~DataBinding() {
+    Disconnect();
+}
+
+host::Status DataBinding::SetDataSource(std::u16string name) {
+    return Change(source_, std::move(name));
+}
+
+host::Status DataBinding::SetDataField(std::u16string name) {
+    return Change(field_, std::move(name));
+}
+
+host::Status DataBinding::Change(std::u16string& member, std::u16string value) {
+    std::u16string old = std::exchange(member, std::move(value));
+    if (!control_.Parent().Loaded()) return {};
+    host::Status connected = Connect();
+    if (connected) return {};
+    member = std::move(old);
+    (void)Connect();
+    return connected;
+}
+
+void DataBinding::Disconnect() {
+    if (recordset_) (void)host::Unadvise(recordset_.get(), host::RecordsetEvents().iid, cookie_);
+    recordset_ = ComPtr<IDispatch>();
+    cookie_ = 0;
+}
+
+host::Status DataBinding::Connect() {
+    Disconnect();
+    if (source_.empty()) return {};
+    const std::u16string who = control_.Name() + u".DataSource '" + source_ + u"'";
+    Control* source = control_.Parent().Find(source_);
+    if (!source) {
+        return host::RuntimeError(
+            host::kErrInvalidPropertyValue,
+            u"Invalid property value: " + who + u" names no control of the form");
+    }
+    ComPtr<host::IDataSource> data =
+        source->InnerObject() ? ComPtr<IDispatch>(source->InnerObject()).As<host::IDataSource>()
+                              : ComPtr<host::IDataSource>();
+    if (!data) {
+        return host::RuntimeError(host::kErrInvalidPropertyValue,
+                                  u"Invalid property value: " + who + u" is no data source");
+    }
+    ComPtr<IDispatch> recordset = data->GetDataMember(u"");
+    if (!recordset) return {};
+    recordset_ = recordset;
+    if (!field_.empty()) {
+        host::Result<ComPtr<IDispatch>> field = Field();
+        // A closed recordset cannot say yet which fields it will have.
+        if (!field && field.error().number == kErrItemNotFound) {
+            recordset_ = ComPtr<IDispatch>();
+            return host::RuntimeError(kErrCannotBind,
+                                      u"Unable to bind to field or DataMember: '" + field_ + u"'");
+        }
+    }
+    host::Result<uint32_t> cookie =
+        host::Advise(recordset.get(), host::RecordsetEvents().iid, sink_->Unknown());
+    if (!cookie) {
+        recordset_ = ComPtr<IDispatch>();
+        return host::RuntimeError(
+            host::kErrInvalidPropertyValue,
+            u"Invalid property value: the recordset of " + who + u" raises no record events");
+    }
+    cookie_ = *cookie;
+    ShowCurrent();
+    return {};
+}
+
+host::Result<ComPtr<IDispatch>> DataBinding::Field() const {
+    host::Result<Variant> fields = host::GetProperty(recordset_.get(), u"Fields");
+    if (!fields) return fields.error();
+    if (fields->vt() != host::VT_DISPATCH || !fields->Dispatch())
+        return host::RuntimeError(host::kErrObjectRequired);
+    host::Result<Variant> field =
+        host::GetProperty(fields->Dispatch().get(), u"Item", {Variant(field_)});
+    if (!field) return field.error();
+    if (field->vt() != host::VT_DISPATCH || !field->Dispatch())
+        return host::RuntimeError(host::kErrObjectRequired);
+    return field->Dispatch();
+}
+
+void DataBinding::ShowCurrent() {
+    if (!recordset_ || field_.empty()) return;
+    Variant value;
+    if (host::Result<ComPtr<IDispatch>> field = Field()) {
+        if (host::Result<Variant> read = host::GetProperty(field->get(), u"Value")) value = *read;
+    }
+    showing_ = true;
+    value_.show(value);
+    showing_ = false;
+    changed_ = false;
+}
+
+host::Status DataBinding::WriteBack() {
+    if (!changed_ || !value_.read || !recordset_ || field_.empty()) return {};
+    host::Result<ComPtr<IDispatch>> field = Field();
+    if (!field) return field.error();
+    return host::PutProperty(field->get(), u"Value", value_.read());
+}
+
+std::u16string BoundText(const Variant& value) {
+    host::Result<std::u16string> text = host::ToStr(value.Deref());
+    return text ? *text : std::u16string();
+}
+
+void ConnectBindings(Form& form, const Control* source) {
+    for (Control* control : form.Controls()) {
+        DataBinding* binding = control->Binding();
+        if (!binding || binding->DataSource().empty()) continue;
+        if (source && !platform::EqualsNoCase(binding->DataSource(), source->Name())) continue;
+        if (host::Status connected = binding->Connect(); !connected)
+            ShowRuntimeError(form.hWnd(), connected.error());
+    }
+}
+
+}  // namespace runtime
