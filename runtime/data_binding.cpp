@@ -77,12 +77,15 @@ void DataBinding::Disconnect() {
     cookie_ = 0;
 }
 
-host::Status DataBinding::Connect() {
-    Disconnect();
-    if (source_.empty()) return {};
+host::Status DataBinding::Connect(bool keepIfSame) {
+    if (source_.empty()) {
+        Disconnect();
+        return {};
+    }
     const std::u16string who = control_.Name() + u".DataSource '" + source_ + u"'";
     Control* source = control_.Parent().Find(source_);
     if (!source) {
+        Disconnect();
         return host::RuntimeError(
             host::kErrInvalidPropertyValue,
             u"Invalid property value: " + who + u" names no control of the form");
@@ -91,10 +94,13 @@ host::Status DataBinding::Connect() {
         source->InnerObject() ? ComPtr<IDispatch>(source->InnerObject()).As<host::IDataSource>()
                               : ComPtr<host::IDataSource>();
     if (!data) {
+        Disconnect();
         return host::RuntimeError(host::kErrInvalidPropertyValue,
                                   u"Invalid property value: " + who + u" is no data source");
     }
     ComPtr<IDispatch> recordset = data->GetDataMember(u"");
+    if (keepIfSame && recordset && recordset == recordset_) return {};
+    Disconnect();
     if (!recordset) return {};
     recordset_ = recordset;
     if (!field_.empty()) {
@@ -161,7 +167,7 @@ void ConnectBindings(Form& form, const Control* source) {
         DataBinding* binding = control->Binding();
         if (!binding || binding->DataSource().empty()) continue;
         if (source && !platform::EqualsNoCase(binding->DataSource(), source->Name())) continue;
-        if (host::Status connected = binding->Connect(); !connected)
+        if (host::Status connected = binding->Connect(true); !connected)
             ShowRuntimeError(form.hWnd(), connected.error());
     }
 }

@@ -68,7 +68,9 @@ class DataBinding {
 
     // Connects to the data source's current recordset and shows the current
     // record (errors above); without a DataSource the control is unbound.
-    host::Status Connect();
+    // With `keepIfSame`, a binding already on that recordset stays as it is,
+    // a pending change included.
+    host::Status Connect(bool keepIfSame = false);
 
   private:
     // Sets `member` to `value` and, on a loaded form, connects anew; a
@@ -94,8 +96,9 @@ class DataBinding {
 std::u16string BoundText(const host::Variant& value);
 
 // Connects the bindings of the form's controls whose DataSource names
-// `source`, or of every bound control when `source` is null; each failure
-// is shown in the run time's error box.
+// `source`, or of every bound control when `source` is null, unless one is
+// on the source's recordset already; each failure is shown in the run
+// time's error box.
 void ConnectBindings(Form& form, const Control* source = nullptr);
 
 }  // namespace runtime

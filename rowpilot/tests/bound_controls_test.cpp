@@ -105,6 +105,8 @@ TEST_F(BoundTest, AnEditTypedInTheFormIsSavedAndAnUndoneOneIsDropped) {
     Click(B::cmdEdit);
     Retype(*txtName_, u"Brook");
     ASSERT_TRUE(form_.Click(*chkOpen_));
+    bar_->PutHotKeys(true);  // another of the bar's properties changes
+    EXPECT_EQ(Utf8(txtName_->Text()), "Brook") << "the edit stays";
     EXPECT_TRUE(txtName_->Binding()->DataChanged());
     EXPECT_EQ(Row(1), "B1|C1|1") << "nothing is written before Save";
     Click(B::cmdSave);
