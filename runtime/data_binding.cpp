@@ -67,7 +67,6 @@ host::Status DataBinding::Change(std::u16string& member, std::u16string value) {
     host::Status connected = Connect();
     if (connected) return {};
     member = std::move(old);
-    (void)Connect();
     return connected;
 }
 
@@ -82,51 +81,51 @@ host::Status DataBinding::Connect(bool keepIfSame) {
         Disconnect();
         return {};
     }
+    // A data source's change leaves a control it cannot bind unbound; a
+    // property that cannot be set leaves the binding as it was.
+    auto fail = [&](int32_t number, std::u16string description) -> host::Status {
+        if (keepIfSame) Disconnect();
+        return host::RuntimeError(number, std::move(description));
+    };
     const std::u16string who = control_.Name() + u".DataSource '" + source_ + u"'";
     Control* source = control_.Parent().Find(source_);
     if (!source) {
-        Disconnect();
-        return host::RuntimeError(
-            host::kErrInvalidPropertyValue,
-            u"Invalid property value: " + who + u" names no control of the form");
+        return fail(host::kErrInvalidPropertyValue,
+                    u"Invalid property value: " + who + u" names no control of the form");
     }
     ComPtr<host::IDataSource> data =
         source->InnerObject() ? ComPtr<IDispatch>(source->InnerObject()).As<host::IDataSource>()
                               : ComPtr<host::IDataSource>();
     if (!data) {
-        Disconnect();
-        return host::RuntimeError(host::kErrInvalidPropertyValue,
-                                  u"Invalid property value: " + who + u" is no data source");
+        return fail(host::kErrInvalidPropertyValue,
+                    u"Invalid property value: " + who + u" is no data source");
     }
     ComPtr<IDispatch> recordset = data->GetDataMember(u"");
     if (keepIfSame && recordset && recordset == recordset_) return {};
-    Disconnect();
-    if (!recordset) return {};
-    recordset_ = recordset;
-    if (!field_.empty()) {
-        host::Result<ComPtr<IDispatch>> field = Field();
+    if (recordset && !field_.empty()) {
+        host::Result<ComPtr<IDispatch>> field = FieldOf(recordset.get());
         // A closed recordset cannot say yet which fields it will have.
         if (!field && field.error().number == kErrItemNotFound) {
-            recordset_ = ComPtr<IDispatch>();
-            return host::RuntimeError(kErrCannotBind,
-                                      u"Unable to bind to field or DataMember: '" + field_ + u"'");
+            return fail(kErrCannotBind,
+                        u"Unable to bind to field or DataMember: '" + field_ + u"'");
         }
     }
+    Disconnect();
+    if (!recordset) return {};
     host::Result<uint32_t> cookie =
         host::Advise(recordset.get(), host::RecordsetEvents().iid, sink_->Unknown());
     if (!cookie) {
-        recordset_ = ComPtr<IDispatch>();
-        return host::RuntimeError(
-            host::kErrInvalidPropertyValue,
-            u"Invalid property value: the recordset of " + who + u" raises no record events");
+        return fail(host::kErrInvalidPropertyValue, u"Invalid property value: the recordset of " +
+                                                        who + u" raises no record events");
     }
+    recordset_ = recordset;
     cookie_ = *cookie;
     ShowCurrent();
     return {};
 }
 
-host::Result<ComPtr<IDispatch>> DataBinding::Field() const {
-    host::Result<Variant> fields = host::GetProperty(recordset_.get(), u"Fields");
+host::Result<ComPtr<IDispatch>> DataBinding::FieldOf(IDispatch* recordset) const {
+    host::Result<Variant> fields = host::GetProperty(recordset, u"Fields");
     if (!fields) return fields.error();
     if (fields->vt() != host::VT_DISPATCH || !fields->Dispatch())
         return host::RuntimeError(host::kErrObjectRequired);
@@ -141,7 +140,7 @@ host::Result<ComPtr<IDispatch>> DataBinding::Field() const {
 void DataBinding::ShowCurrent() {
     if (!recordset_ || field_.empty()) return;
     Variant value;
-    if (host::Result<ComPtr<IDispatch>> field = Field()) {
+    if (host::Result<ComPtr<IDispatch>> field = FieldOf(recordset_.get())) {
         if (host::Result<Variant> read = host::GetProperty(field->get(), u"Value")) value = *read;
     }
     showing_ = true;
@@ -152,7 +151,7 @@ void DataBinding::ShowCurrent() {
 
 host::Status DataBinding::WriteBack() {
     if (!changed_ || !value_.read || !recordset_ || field_.empty()) return {};
-    host::Result<ComPtr<IDispatch>> field = Field();
+    host::Result<ComPtr<IDispatch>> field = FieldOf(recordset_.get());
     if (!field) return field.error();
     return host::PutProperty(field->get(), u"Value", value_.read());
 }

@@ -68,17 +68,19 @@ class DataBinding {
 
     // Connects to the data source's current recordset and shows the current
     // record (errors above); without a DataSource the control is unbound.
-    // With `keepIfSame`, a binding already on that recordset stays as it is,
-    // a pending change included.
+    // With `keepIfSame` (a data source's change), a binding already on that
+    // recordset stays as it is, a pending change included, and a failure
+    // leaves the control unbound; without it (a property set), a failure
+    // leaves the binding as it was.
     host::Status Connect(bool keepIfSame = false);
 
   private:
     // Sets `member` to `value` and, on a loaded form, connects anew; a
-    // failure puts the old value back.
+    // failure puts the old value back and changes nothing else.
     host::Status Change(std::u16string& member, std::u16string value);
     void Disconnect();
     // The recordset's field object for DataField.
-    host::Result<host::ComPtr<host::IDispatch>> Field() const;
+    host::Result<host::ComPtr<host::IDispatch>> FieldOf(host::IDispatch* recordset) const;
     void ShowCurrent();
     host::Status WriteBack();
 

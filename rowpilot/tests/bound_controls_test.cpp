@@ -191,6 +191,7 @@ TEST_F(BoundTest, AnotherRecordsetForTheBarIsFollowedAndAFailedWriteStopsTheMove
 TEST_F(BoundTest, ABindingSetOnARunningFormIsCheckedAndAFailedOneChangesNothing) {
     StartWith({"'B1', 'C1', 1", "'B2', 'C2', 0"});
     runtime::DataBinding& binding = *txtName_->Binding();
+    txtName_->SetText(u"Pending");
     host::Status unknown = binding.SetDataField(u"Nmae");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().number, 545);
@@ -200,8 +201,11 @@ TEST_F(BoundTest, ABindingSetOnARunningFormIsCheckedAndAFailedOneChangesNothing)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().number, 380);
     EXPECT_EQ(binding.DataSource(), u"NavBar1");
+    EXPECT_EQ(Utf8(txtName_->Text()), "Pending");
+    EXPECT_TRUE(binding.DataChanged());
     Click(B::cmdNext);
-    EXPECT_EQ(Utf8(txtName_->Text()), "B2") << "the binding still stands";
+    EXPECT_EQ(Row(1), "Pending|C1|1") << "the binding and its pending edit still stand";
+    EXPECT_EQ(Utf8(txtName_->Text()), "B2");
 
     ASSERT_TRUE(binding.SetDataField(u"City"));
     EXPECT_EQ(Utf8(txtName_->Text()), "C2") << "a new field shows at once";
@@ -209,6 +213,19 @@ TEST_F(BoundTest, ABindingSetOnARunningFormIsCheckedAndAFailedOneChangesNothing)
     Click(B::cmdTop);
     EXPECT_EQ(Utf8(txtName_->Text()), "C2") << "an unbound box keeps its text";
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(BoundTest, ARecordsetWithoutTheFieldLeavesTheControlUnbound) {
+    StartWith({"'B1', 'C1', 1", "'B2', 'C2', 0"});
+    ComPtr<IDispatch> cities = *host::CreateObject(u"ADODB.Recordset");
+    ASSERT_TRUE(host::CallMethod(cities.get(), u"Open",
+                                 {Variant(u"SELECT City FROM Branches"), Variant(connection_)}));
+    ASSERT_TRUE(bar_->PutRefRecSet(cities));
+    ASSERT_EQ(boxes_.size(), 2u) << "one for the text box, one for the check box";
+    EXPECT_EQ(boxes_[0].text,
+              u"Run-time error '545':\r\rUnable to bind to field or DataMember: 'BranchName'");
+    Click(B::cmdNext);
+    EXPECT_EQ(Shown(), "B1|C2|C2|1") << "the unbound controls keep what they showed";
 }
 
 struct BadBinding {
