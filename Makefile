@@ -38,6 +38,9 @@ run: build
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/form_tour.py $(BUILD)/tour
 	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/fitkit.dll
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 python/examples/fitkit_tour.py $(BUILD)/tour
+	$(BUILD)/bin/regsvr32 /s $(BUILD)/lib/CueScope.dll
+	$(BUILD)/bin/cuescope_install
+	$(BUILD)/bin/eventlist cuescope/samples/ledger/Ledger.vbp $(BUILD)/tour
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

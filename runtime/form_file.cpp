@@ -235,6 +235,26 @@ class Reader {
         return file;
     }
 
+    // A code file: an optional class header (VERSION ... with a BEGIN ... END
+    // block of properties, kept in the root's properties), then the Attribute
+    // lines and the code.
+    host::Result<FormFile> RunCode() {
+        FormFile file;
+        file.version.clear();
+        if (NextContent()) {
+            auto [keyword, version] = FirstWord(lines_[at_]);
+            if (EqualsNoCase(keyword, u"VERSION")) {
+                if (version.empty()) return Fault(Line(), "the VERSION line has no version");
+                file.version = std::u16string(version);
+                ++at_;
+                if (auto header = ReadHeader(file.root); !header) return header.error();
+            }
+        }
+        if (auto tail = ReadTail(file); !tail) return tail.error();
+        file.warnings = std::move(warnings_);
+        return file;
+    }
+
   private:
     int Line() const { return int(at_) + 1; }
 
@@ -252,6 +272,26 @@ class Reader {
             ++at_;
         }
         return false;
+    }
+
+    // The BEGIN ... END block of a class file's header.
+    host::Status ReadHeader(FormNode& root) {
+        if (!NextContent()) return Fault(Line(), "the VERSION line is not followed by BEGIN");
+        auto [begin, afterBegin] = FirstWord(lines_[at_]);
+        if (!EqualsNoCase(begin, u"BEGIN") || !(afterBegin.empty() || afterBegin[0] == u'\'')) {
+            return Fault(Line(), "the VERSION line is not followed by BEGIN");
+        }
+        root.line = Line();
+        ++at_;
+        for (;;) {
+            if (!NextContent()) return Fault(root.line, "BEGIN has no END");
+            auto [word, rest] = FirstWord(lines_[at_]);
+            if (EqualsNoCase(word, u"END") && (rest.empty() || rest[0] == u'\'')) {
+                ++at_;
+                return {};
+            }
+            if (auto read = ReadProperty(root.properties, root, false); !read) return read;
+        }
     }
 
     // Takes the Begin line at the current line into `node`.
@@ -624,6 +664,10 @@ int16_t FormNode::Index() const {
 
 host::Result<FormFile> FormFile::Parse(std::string_view bytes, std::string_view fileName) {
     return Reader(bytes, fileName).Run();
+}
+
+host::Result<FormFile> FormFile::ParseCode(std::string_view bytes, std::string_view fileName) {
+    return Reader(bytes, fileName).RunCode();
 }
 
 host::Result<FormFile> FormFile::Read(const std::string& path) {

@@ -142,6 +142,11 @@ struct FormFile {
 
     // Reads a form file's bytes; `fileName` names the file in messages.
     static host::Result<FormFile> Parse(std::string_view bytes, std::string_view fileName);
+    // Reads the bytes of a code file (a module or a class): an optional
+    // header (a VERSION line, then BEGIN, property lines and END, kept in
+    // `root.properties` with `root` otherwise empty; `version` stays empty
+    // without one), the Attribute lines and the code. Faults as Parse.
+    static host::Result<FormFile> ParseCode(std::string_view bytes, std::string_view fileName);
     // Reads a file: error 53 "File not found" when it is missing, 75
     // "Path/File access error" when it cannot be read.
     static host::Result<FormFile> Read(const std::string& path);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/display.h"
+#include "runtime/font.h"
 
 namespace runtime {
 
@@ -23,12 +24,15 @@ Metrics& TheMetrics() {
 }
 
 struct ClipboardState {
-    std::mutex mutex;  // guards text
+    std::mutex mutex;  // guards text and picture
     std::u16string text;
+    host::ComPtr<Picture> picture;
 };
 
+// Never destroyed: a picture left on the clipboard at exit would otherwise be
+// released after the drawing layer's own state is gone.
 ClipboardState& TheClipboard() {
-    static ClipboardState c;
+    static ClipboardState& c = *new ClipboardState;
     return c;
 }
 
@@ -83,7 +87,9 @@ int32_t Screen::PixelsY(int32_t twips) {
 }
 
 void Clipboard::Clear() {
-    SetText(u"");
+    std::lock_guard lock(TheClipboard().mutex);
+    TheClipboard().text.clear();
+    TheClipboard().picture = nullptr;
 }
 
 void Clipboard::SetText(std::u16string text) {
@@ -94,6 +100,16 @@ void Clipboard::SetText(std::u16string text) {
 std::u16string Clipboard::GetText() {
     std::lock_guard lock(TheClipboard().mutex);
     return TheClipboard().text;
+}
+
+void Clipboard::SetData(host::ComPtr<Picture> picture) {
+    std::lock_guard lock(TheClipboard().mutex);
+    TheClipboard().picture = std::move(picture);
+}
+
+host::ComPtr<Picture> Clipboard::GetData() {
+    std::lock_guard lock(TheClipboard().mutex);
+    return TheClipboard().picture;
 }
 
 }  // namespace runtime

@@ -12,7 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/com.h"
+
 namespace runtime {
+
+class Picture;
 
 class Screen {
   public:
@@ -31,12 +35,16 @@ class Screen {
     static int32_t TwipsY(int32_t pixels) { return pixels * TwipsPerPixelY(); }
 };
 
-// The text of the clipboard, shared by the whole process.
+// The clipboard, shared by the whole process: a text and a picture, each
+// replaced by its own setter; Clear empties both.
 class Clipboard {
   public:
     static void Clear();
     static void SetText(std::u16string text);
     static std::u16string GetText();
+    // The picture (null when the clipboard holds none).
+    static void SetData(host::ComPtr<Picture> picture);
+    static host::ComPtr<Picture> GetData();
 };
 
 }  // namespace runtime
