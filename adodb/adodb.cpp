@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "adodb/field_values.h"
+#include "host/data_source.h"
+#include "host/events.h"
 #include "host/interface_builder.h"
 #include "host/module.h"
 #include "platform/data/recordset.h"
@@ -102,10 +104,18 @@ class ConnectionObject : public host::DispatchObject<ConnectionObject, ILocalCon
 
 // ---- Recordset ----------------------------------------------------------------
 
-class RecordsetObject : public host::DispatchObject<RecordsetObject> {
+// Moves and record changes are announced to the connected sinks of
+// host::RecordsetEvents(), as host/data_source.h describes.
+class RecordsetObject
+    : public host::DispatchObject<RecordsetObject, host::IConnectionPointContainer> {
   public:
+    RecordsetObject() : events_(host::MakeObject<host::ConnectionPoint>(host::RecordsetEvents())) {}
+    ~RecordsetObject() override { events_->DisconnectAll(); }
     static const host::InterfaceInfo& Interface();
     static const host::CoClassInfo* ClassInfo();
+    host::HRESULT FindConnectionPoint(const GUID& iid, host::IConnectionPoint** point) override {
+        return host::FindOwnConnectionPoint(*events_.get(), iid, point);
+    }
 
     platform::data::Recordset& Core() { return core_; }
 
@@ -132,23 +142,55 @@ class RecordsetObject : public host::DispatchObject<RecordsetObject> {
         host::Result<double> n = host::ToR8(mark);
         if (!n || *n != std::floor(*n))
             return ToAutomation(DataFailure(platform::data::kErrInvalidArgument));
-        return Automated(core_.SetBookmark(static_cast<int64_t>(*n)));
+        return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMove,
+                         [&] { return core_.SetBookmark(static_cast<int64_t>(*n)); });
     }
 
     host::Result<ComPtr<IDispatch>> Fields();
     ComPtr<IDispatch> GetActiveConnection() { return connection_; }
     host::Status PutActiveConnection(Variant connection);
 
-    host::Status MoveFirst() { return Automated(core_.MoveFirst()); }
-    host::Status MoveLast() { return Automated(core_.MoveLast()); }
-    host::Status MoveNext() { return Automated(core_.MoveNext()); }
-    host::Status MovePrevious() { return Automated(core_.MovePrevious()); }
-    host::Status AddNew() { return Automated(core_.AddNew()); }
-    host::Status Update() { return Automated(core_.Update()); }
-    host::Status CancelUpdate() { return Automated(core_.CancelUpdate()); }
+    host::Status MoveFirst() {
+        return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMoveFirst,
+                         [&] { return core_.MoveFirst(); });
+    }
+    host::Status MoveLast() {
+        return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMoveLast,
+                         [&] { return core_.MoveLast(); });
+    }
+    host::Status MoveNext() {
+        return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMoveNext,
+                         [&] { return core_.MoveNext(); });
+    }
+    host::Status MovePrevious() {
+        return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMovePrevious,
+                         [&] { return core_.MovePrevious(); });
+    }
+    host::Status AddNew() {
+        return Announced(host::kWillChangeRecord, host::kRecordChangeComplete, host::adRsnAddNew,
+                         [&] { return core_.AddNew(); });
+    }
+    host::Status Update() {
+        return Announced(host::kWillChangeRecord, host::kRecordChangeComplete, host::adRsnUpdate,
+                         [&] { return core_.Update(); });
+    }
+    host::Status CancelUpdate() {
+        host::Result<platform::data::EditMode> mode = Automated(core_.Mode());
+        if (!mode) return mode.error();
+        const int32_t reason =
+            *mode == platform::data::EditMode::Add ? host::adRsnUndoAddNew : host::adRsnUndoUpdate;
+        return Announced(host::kWillChangeRecord, host::kRecordChangeComplete, reason,
+                         [&] { return core_.CancelUpdate(); });
+    }
     host::Status Cancel() { return Automated(core_.Cancel()); }
-    host::Status Delete(int32_t affect) { return Automated(core_.Delete(affect)); }
-    host::Status UpdateBatch(int32_t affect) { return Automated(core_.UpdateBatch(affect)); }
+    host::Status Delete(int32_t affect) {
+        return Announced(host::kWillChangeRecord, host::kRecordChangeComplete, host::adRsnDelete,
+                         [&] { return core_.Delete(affect); });
+    }
+    host::Status UpdateBatch(int32_t affect) {
+        return Announced(host::kWillChangeRecord, host::kRecordChangeComplete, host::adRsnUpdate,
+                         [&] { return core_.UpdateBatch(affect); });
+    }
 
     // Opens the recordset on a query of `connection` (Connection.Execute).
     host::Status OpenQuery(ConnectionObject* connection, std::string_view sql);
@@ -157,10 +199,55 @@ class RecordsetObject : public host::DispatchObject<RecordsetObject> {
     // The connection object a Variant names: one of ours, or a new one
     // opened on a connection string.
     host::Result<ComPtr<IDispatch>> ConnectionFrom(const Variant& given);
+    // Runs `operation` between the `will` and the `complete` event: a sink
+    // that cancels in `will` stops it with 3712.
+    template <class Operation>
+    host::Status Announced(DISPID will, DISPID complete, int32_t reason, Operation operation) {
+        int32_t status = host::adStatusOK;
+        Raise(will, reason, status);
+        if (status == host::adStatusCancel)
+            return ToAutomation(DataFailure(platform::data::kErrOperationCancelled));
+        host::Status done = Automated(operation());
+        status = done ? host::adStatusOK : host::adStatusErrorsOccurred;
+        Raise(complete, reason, status);
+        return done;
+    }
+    void Raise(DISPID id, int32_t reason, int32_t& status);
 
     platform::data::Recordset core_;
     ComPtr<IDispatch> connection_;
+    ComPtr<host::ConnectionPoint> events_;
 };
+
+void RecordsetObject::Raise(DISPID id, int32_t reason, int32_t& status) {
+    if (events_->Sinks().empty()) return;
+    const Variant self{ComPtr<IDispatch>(AsDispatch())};
+    const Variant nothing{ComPtr<IDispatch>()};
+    const Variant why(reason), one(int32_t{1});
+    const Variant byStatus = Variant::ByRef(&status);
+    switch (id) {
+        case host::kWillMove: {
+            Variant args[] = {why, byStatus, self};
+            events_->Fire(id, args);
+            return;
+        }
+        case host::kMoveComplete: {
+            Variant args[] = {why, nothing, byStatus, self};
+            events_->Fire(id, args);
+            return;
+        }
+        case host::kWillChangeRecord: {
+            Variant args[] = {why, one, byStatus, self};
+            events_->Fire(id, args);
+            return;
+        }
+        case host::kRecordChangeComplete: {
+            Variant args[] = {why, one, nothing, byStatus, self};
+            events_->Fire(id, args);
+            return;
+        }
+    }
+}
 
 // ---- Fields and Field ---------------------------------------------------------
 
@@ -410,8 +497,13 @@ const host::InterfaceInfo& FieldObject::Interface() {
 const host::TypeLibInfo& Library() {
     static const host::CoClassInfo connection{
         u"Connection", kConnectionClsid, {}, &ConnectionObject::Interface(), nullptr, true, false};
-    static const host::CoClassInfo recordset{
-        u"Recordset", kRecordsetClsid, {}, &RecordsetObject::Interface(), nullptr, true, false};
+    static const host::CoClassInfo recordset{u"Recordset",
+                                             kRecordsetClsid,
+                                             {},
+                                             &RecordsetObject::Interface(),
+                                             &host::RecordsetEvents(),
+                                             true,
+                                             false};
     static const host::TypeLibInfo lib{
         u"ADODB",
         kLibId,

@@ -173,6 +173,10 @@ host::HRESULT AdvBar::FindConnectionPoint(const host::GUID& iid, host::IConnecti
     return host::S_OK;
 }
 
+ComPtr<IDispatch> AdvBar::GetDataMember(std::u16string_view member) {
+    return member.empty() ? recordset_ : ComPtr<IDispatch>();
+}
+
 // ---- helpers ---------------------------------------------------------------------
 
 void AdvBar::Fire(AdvBarEvent id, std::span<Variant> args) {
@@ -217,10 +221,7 @@ host::Result<bool> AdvBar::RecordsetIsEmpty() {
 void AdvBar::Run(host::Status (AdvBar::*operation)()) {
     if (!GetEnabled()) return;
     host::Status done = (this->*operation)();
-    if (done) return;
-    Message(u"Run-time error '" + platform::Utf8ToUtf16(std::to_string(done.error().number)) +
-                u"':\r\r" + done.error().description,
-            platform::MB_OK);
+    if (!done) runtime::ShowRuntimeError(ContainerHwnd(), done.error());
 }
 
 // ---- layouts -----------------------------------------------------------------------
@@ -320,10 +321,7 @@ host::Status AdvBar::ShowAtShow() {
 
 void AdvBar::Show() {
     if (!Ambient().userMode) return;
-    if (host::Status s = ShowAtShow(); !s)
-        Message(u"Run-time error '" + platform::Utf8ToUtf16(std::to_string(s.error().number)) +
-                    u"':\r\r" + s.error().description,
-                platform::MB_OK);
+    if (host::Status s = ShowAtShow(); !s) runtime::ShowRuntimeError(ContainerHwnd(), s.error());
 }
 
 // ---- operations ---------------------------------------------------------------------

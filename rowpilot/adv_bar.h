@@ -9,6 +9,8 @@
 // so any object with the classic recordset members will do. It keeps the
 // host form's other controls locked while browsing and unlocks them for an
 // add or edit, from one-letter flags in their Tag texts (the sweeps below).
+// It is the data source of the form's bound controls: its default data
+// member is the working recordset.
 //
 // Failures: Save and Delete trap their own failures as described at their
 // handlers. Every other operation stops at the failing step; a click or hot
@@ -23,6 +25,7 @@
 #include <array>
 #include <string>
 
+#include "host/data_source.h"
 #include "host/events.h"
 #include "runtime/controls.h"
 #include "runtime/font.h"
@@ -58,7 +61,8 @@ enum AdvBarEvent : host::DISPID {
 
 const host::InterfaceInfo& AdvBarEvents();
 
-class AdvBar : public runtime::UserControl<AdvBar, host::IConnectionPointContainer> {
+class AdvBar
+    : public runtime::UserControl<AdvBar, host::IConnectionPointContainer, host::IDataSource> {
   public:
     // The buttons in table order (also the tab order).
     enum Button {
@@ -84,6 +88,8 @@ class AdvBar : public runtime::UserControl<AdvBar, host::IConnectionPointContain
     // IConnectionPointContainer
     host::HRESULT FindConnectionPoint(const host::GUID& iid,
                                       host::IConnectionPoint** point) override;
+    // IDataSource: the working recordset is the default member ("").
+    host::ComPtr<host::IDispatch> GetDataMember(std::u16string_view member) override;
 
     runtime::CommandButton& ButtonAt(Button b) const { return *buttons_[b]; }
 

@@ -24,6 +24,7 @@ namespace runtime {
 
 class Form;
 class ControlObject;
+class DataBinding;
 
 // Virtual key codes of the keys the controls react to.
 inline constexpr int16_t vbKeyBack = 8, vbKeyTab = 9, vbKeyReturn = 13, vbKeyEscape = 27,
@@ -133,6 +134,9 @@ class Control {
     host::IDispatch* Object();
     // The component behind a hosted control; null for the standard controls.
     virtual host::IDispatch* InnerObject() const { return nullptr; }
+    // The link to a data source of a control that can be bound to a field
+    // (runtime/data_binding.h); null for the others.
+    virtual DataBinding* Binding() { return nullptr; }
 
     // The control's window handle: null while the form has no window.
     platform::HWND hWnd() const { return hwnd_; }
@@ -148,6 +152,9 @@ class Control {
     virtual void Paint(platform::HDC dc, int width, int height) = 0;
     // A click by the user: the default raises Click.
     virtual void OnClick();
+    // A click at a point of the control (pixels from its top-left corner):
+    // the default is a click anywhere on it.
+    virtual void OnClickAt(platform::POINT) { OnClick(); }
     // A key after KeyDown; true when the control used it.
     virtual bool OnKey(int16_t keyCode, int16_t shift);
     // A typed character after KeyPress.

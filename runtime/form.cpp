@@ -12,6 +12,8 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
+#include "runtime/data_binding.h"
+#include "runtime/extender.h"
 #include "runtime/form_class.h"
 #include "runtime/screen.h"
 
@@ -230,6 +232,7 @@ void Form::Load() {
     if (loaded_) return;
     loaded_ = true;
     CreateWindows();
+    ConnectBindings(*this);
     if (events.Load) events.Load();
 }
 
@@ -292,13 +295,17 @@ Control* Form::NextInTabOrder(Control* from, bool backwards) const {
     return nullptr;
 }
 
-bool Form::Click(Control& control) {
+bool Form::Click(Control& control, std::optional<POINT> at) {
     if (&control.Parent() != this || !control.EffectivelyEnabled() ||
         !control.EffectivelyVisible()) {
         return false;
     }
     if (control.CanFocus()) (void)SetFocusTo(&control);
-    control.OnClick();
+    if (at) {
+        control.OnClickAt(*at);
+    } else {
+        control.OnClick();
+    }
     return true;
 }
 
@@ -332,7 +339,10 @@ std::optional<POINT> Form::ClientPoint(int x, int y) const {
 bool Form::ClickAt(int x, int y) {
     auto at = ClientPoint(x, y);
     if (!at) return false;
-    if (Control* c = ControlAt(at->x, at->y)) return Click(*c);
+    if (Control* c = ControlAt(at->x, at->y)) {
+        const RECT r = c->PixelRect();
+        return Click(*c, POINT{at->x - r.left, at->y - r.top});
+    }
     if (events.Click) events.Click();
     return true;
 }
@@ -642,6 +652,13 @@ platform::Status Form::SaveAsPng(const std::string& path) {
 void ShowAbout(std::u16string_view appTitle, std::u16string_view text) {
     MessageBox(nullptr, std::u16string(text), u"About " + std::u16string(appTitle),
                MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowRuntimeError(HWND owner, const host::AutomationError& error) {
+    MessageBox(owner,
+               u"Run-time error '" + Utf8ToUtf16(std::to_string(error.number)) + u"':\r\r" +
+                   error.description,
+               u"", MB_OK);
 }
 
 }  // namespace runtime

@@ -145,8 +145,9 @@ class Form {
 
     // ---- Input from code ----
     // A mouse click on the control: ignored (false) when it is disabled or
-    // hidden; otherwise focus as a click gives it, then the control's click.
-    bool Click(Control& control);
+    // hidden; otherwise focus as a click gives it, then the control's click,
+    // at the point `at` of the control (pixels) when one is given.
+    bool Click(Control& control, std::optional<platform::POINT> at = std::nullopt);
     // A mouse click at a point of the window (pixels from its top-left
     // corner, frame included): false when the point lies outside the
     // window's region (the click goes to what lies behind); otherwise the
@@ -241,5 +242,9 @@ class Form {
 // The standard about box: a message box with the title "About " + the
 // program's title and the given text, answered by the message-box service.
 void ShowAbout(std::u16string_view appTitle, std::u16string_view text);
+
+// The run time's error box for an error nothing handled: "Run-time error
+// 'n':", an empty line and the description, with an OK button.
+void ShowRuntimeError(platform::HWND owner, const host::AutomationError& error);
 
 }  // namespace runtime

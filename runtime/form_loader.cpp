@@ -71,6 +71,7 @@ struct Rule {
     // a put takes (a colour takes any whole number, unsigned ones too).
     host::VarType type = host::VT_BSTR;
     host::VarType putType = host::VT_BSTR;
+    bool saved = true;  // false: a property of the running control only
 };
 
 template <class C, class G, class S>
@@ -149,6 +150,37 @@ std::vector<Rule> CommonRules(bool geometry) {
     return rules;
 }
 
+// The properties of a control that can be bound to a field: DataSource (the
+// data source control's name) and DataField are kept in form files,
+// DataChanged only while the form runs.
+std::vector<Rule> DataRules() {
+    auto text = [](const char16_t* name, auto get, auto set) {
+        return Rule{name, [get](Control& c) { return FormValue::OfText((c.Binding()->*get)()); },
+                    [set](Control& c, const FormValue& v) -> host::Status {
+                        if (v.kind != Kind::Text) return Invalid();
+                        return (c.Binding()->*set)(v.text);
+                    }};
+    };
+    return {text(u"DataField", &DataBinding::DataField, &DataBinding::SetDataField),
+            text(u"DataSource", &DataBinding::DataSource, &DataBinding::SetDataSource),
+            {u"DataChanged",
+             [](Control& c) { return FormValue::OfInteger(c.Binding()->DataChanged() ? -1 : 0); },
+             [](Control& c, const FormValue& v) -> host::Status {
+                 auto n = IntegerOf(v);
+                 if (!n) return Invalid();
+                 c.Binding()->SetDataChanged(*n != 0);
+                 return {};
+             },
+             true, host::VT_BOOL, host::VT_BOOL, false}};
+}
+
+// `own` followed by the data rules.
+std::vector<Rule> Bound(std::vector<Rule> own) {
+    std::vector<Rule> data = DataRules();
+    own.insert(own.end(), data.begin(), data.end());
+    return own;
+}
+
 struct ClassEntry {
     const char16_t* progId;
     std::function<host::Result<Control*>(Form&, std::u16string, int16_t, Control*)> add;
@@ -184,46 +216,46 @@ const std::vector<ClassEntry>& Classes() {
              Flag<CommandButton>(u"Cancel", &CommandButton::Cancel, &CommandButton::SetCancel)}));
         c.push_back(Entry<Label>(
             u"VB.Label",
-            {Text<Label>(u"Caption", &Label::Caption, &Label::SetCaption),
-             Number<Label>(u"Alignment", &Label::Alignment, &Label::SetAlignment),
-             Number<Label>(u"BorderStyle", &Label::BorderStyle, &Label::SetBorderStyle),
-             Number<Label>(u"BackStyle", &Label::BackStyle, &Label::SetBackStyle),
-             Flag<Label>(u"UseMnemonic", &Label::UseMnemonic, &Label::SetUseMnemonic),
-             Flag<Label>(u"WordWrap", &Label::WordWrap, &Label::SetWordWrap),
-             Flag<Label>(u"AutoSize", &Label::AutoSize, &Label::SetAutoSize)}));
+            Bound({Text<Label>(u"Caption", &Label::Caption, &Label::SetCaption),
+                   Number<Label>(u"Alignment", &Label::Alignment, &Label::SetAlignment),
+                   Number<Label>(u"BorderStyle", &Label::BorderStyle, &Label::SetBorderStyle),
+                   Number<Label>(u"BackStyle", &Label::BackStyle, &Label::SetBackStyle),
+                   Flag<Label>(u"UseMnemonic", &Label::UseMnemonic, &Label::SetUseMnemonic),
+                   Flag<Label>(u"WordWrap", &Label::WordWrap, &Label::SetWordWrap),
+                   Flag<Label>(u"AutoSize", &Label::AutoSize, &Label::SetAutoSize)})));
         c.push_back(Entry<TextBox>(
             u"VB.TextBox",
-            {Flag<TextBox>(u"MultiLine", &TextBox::MultiLine, &TextBox::SetMultiLine),
-             Number<TextBox>(u"MaxLength", &TextBox::MaxLength, &TextBox::SetMaxLength),
-             Text<TextBox>(u"Text", &TextBox::Text, &TextBox::SetText),
-             Flag<TextBox>(u"Locked", &TextBox::Locked, &TextBox::SetLocked),
-             Number<TextBox>(u"Alignment", &TextBox::Alignment, &TextBox::SetAlignment),
-             Number<TextBox>(u"BorderStyle", &TextBox::BorderStyle, &TextBox::SetBorderStyle),
-             Number<TextBox>(u"ScrollBars", &TextBox::ScrollBars, &TextBox::SetScrollBars),
-             {u"PasswordChar",
-              [](Control& c) {
-                  char16_t ch = static_cast<TextBox&>(c).PasswordChar();
-                  return FormValue::OfText(ch ? std::u16string(1, ch) : std::u16string());
-              },
-              [](Control& c, const FormValue& v) -> host::Status {
-                  if (v.kind != Kind::Text || v.text.size() > 1) return Invalid();
-                  static_cast<TextBox&>(c).SetPasswordChar(v.text.empty() ? 0 : v.text[0]);
-                  return {};
-              }}}));
+            Bound({Flag<TextBox>(u"MultiLine", &TextBox::MultiLine, &TextBox::SetMultiLine),
+                   Number<TextBox>(u"MaxLength", &TextBox::MaxLength, &TextBox::SetMaxLength),
+                   Text<TextBox>(u"Text", &TextBox::Text, &TextBox::SetText),
+                   Flag<TextBox>(u"Locked", &TextBox::Locked, &TextBox::SetLocked),
+                   Number<TextBox>(u"Alignment", &TextBox::Alignment, &TextBox::SetAlignment),
+                   Number<TextBox>(u"BorderStyle", &TextBox::BorderStyle, &TextBox::SetBorderStyle),
+                   Number<TextBox>(u"ScrollBars", &TextBox::ScrollBars, &TextBox::SetScrollBars),
+                   {u"PasswordChar",
+                    [](Control& c) {
+                        char16_t ch = static_cast<TextBox&>(c).PasswordChar();
+                        return FormValue::OfText(ch ? std::u16string(1, ch) : std::u16string());
+                    },
+                    [](Control& c, const FormValue& v) -> host::Status {
+                        if (v.kind != Kind::Text || v.text.size() > 1) return Invalid();
+                        static_cast<TextBox&>(c).SetPasswordChar(v.text.empty() ? 0 : v.text[0]);
+                        return {};
+                    }}})));
         c.push_back(Entry<ListBox>(
             u"VB.ListBox",
             {Flag<ListControl>(u"Sorted", &ListControl::Sorted, &ListControl::SetSorted)}));
         c.push_back(Entry<ComboBox>(
             u"VB.ComboBox",
-            {Flag<ListControl>(u"Sorted", &ListControl::Sorted, &ListControl::SetSorted),
-             Number<ComboBox>(u"Style", &ComboBox::Style, &ComboBox::SetStyle),
-             Text<ComboBox>(u"Text", &ComboBox::Text, &ComboBox::SetText)}));
+            Bound({Flag<ListControl>(u"Sorted", &ListControl::Sorted, &ListControl::SetSorted),
+                   Number<ComboBox>(u"Style", &ComboBox::Style, &ComboBox::SetStyle),
+                   Text<ComboBox>(u"Text", &ComboBox::Text, &ComboBox::SetText)})));
         c.push_back(Entry<CheckBox>(
             u"VB.CheckBox",
-            {Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
-                                   &CaptionedButton::SetCaption),
-             Number<CheckBox>(u"Alignment", &CheckBox::Alignment, &CheckBox::SetAlignment),
-             Number<CheckBox>(u"Value", &CheckBox::Value, &CheckBox::SetValue)}));
+            Bound({Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
+                                         &CaptionedButton::SetCaption),
+                   Number<CheckBox>(u"Alignment", &CheckBox::Alignment, &CheckBox::SetAlignment),
+                   Number<CheckBox>(u"Value", &CheckBox::Value, &CheckBox::SetValue)})));
         c.push_back(Entry<OptionButton>(
             u"VB.OptionButton",
             {Text<CaptionedButton>(u"Caption", &CaptionedButton::Caption,
@@ -730,6 +762,7 @@ host::Result<FormNode> NodeOf(Control& control, Form& scratch, const std::vector
     auto fresh = entry->add(scratch, scratchName, 0, nullptr);
     assert(fresh && "a scratch control is always added");
     for (const Rule& rule : entry->rules) {
+        if (!rule.saved) continue;
         FormValue value = rule.get(control);
         if (value == rule.get(**fresh)) continue;
         node.properties.push_back(FormProperty{rule.name, std::move(value), false, {}, {}, 0});

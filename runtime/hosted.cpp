@@ -3,7 +3,9 @@
 #include "runtime/hosted.h"
 
 #include "host/classes.h"
+#include "host/data_source.h"
 #include "platform/text.h"
+#include "runtime/data_binding.h"
 #include "runtime/form.h"
 
 namespace runtime {
@@ -53,8 +55,14 @@ class HostedControl::Site : public host::ComObject<host::IControlSite, IExtender
         }
         return all;
     }
+    // A data source's change may have given it another recordset: the
+    // controls bound to it connect anew.
     void OnControlChanged(host::DISPID) override {
-        if (owner_) owner_->Refresh();
+        if (!owner_) return;
+        owner_->Refresh();
+        Form& form = owner_->Parent();
+        if (form.Loaded() && owner_->dispatch_ && owner_->dispatch_.As<host::IDataSource>())
+            ConnectBindings(form, owner_);
     }
     void InvalidateControl() override {
         if (owner_) owner_->Refresh();
@@ -138,6 +146,11 @@ bool HostedControl::Focusable() const {
 void HostedControl::OnClick() {
     Control::OnClick();
     if (input_) input_->OnClick();
+}
+
+void HostedControl::OnClickAt(platform::POINT at) {
+    Control::OnClick();
+    if (input_) input_->OnClickAt(at.x, at.y);
 }
 
 bool HostedControl::OnKey(int16_t keyCode, int16_t shift) {

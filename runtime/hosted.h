@@ -43,6 +43,8 @@ struct IControlInput : host::IUnknown {
     virtual bool OnKey(int16_t keyCode, int16_t shift) = 0;
     virtual void OnChar(char16_t c) = 0;
     virtual void OnClick() = 0;
+    // A click at a point of the control (pixels from its top-left corner).
+    virtual void OnClickAt(int x, int y) = 0;
 
   protected:
     ~IControlInput() = default;
@@ -69,6 +71,7 @@ class HostedControl : public Control {
     void Paint(platform::HDC dc, int width, int height) override;
     bool Focusable() const override;
     void OnClick() override;
+    void OnClickAt(platform::POINT at) override;
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
     // Sent on to the component's own window, when it has one.

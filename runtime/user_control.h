@@ -84,6 +84,9 @@ class UserControlBase {
     void CharFromContainer(char16_t c);
     void AccessKeyFromContainer(char16_t key);
     void ClickFromContainer() { Click(); }
+    // A click at a point (pixels): the constituent control there is
+    // clicked, or Click raised where there is none.
+    void ClickFromContainer(int x, int y) { (void)surface_.ClickAt(x, y); }
 
   protected:
     // ---- the handlers an author overrides ----
@@ -148,6 +151,7 @@ class UserControl : public host::DispatchObject<Derived, host::IControl, host::I
     }
     void OnChar(char16_t c) override { CharFromContainer(c); }
     void OnClick() override { ClickFromContainer(); }
+    void OnClickAt(int x, int y) override { ClickFromContainer(x, y); }
 
   protected:
     using UserControlBase::Paint;

@@ -6,6 +6,8 @@
 
 #include "host/classes.h"
 #include "host/conformance/conformance.h"
+#include "host/data_source.h"
+#include "host/events.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -51,6 +53,9 @@ host::conformance::ComponentCase RecordsetCase() {
                  {u"Update", 16},       {u"CancelUpdate", 17},
                  {u"Cancel", 18},       {u"Delete", 19},
                  {u"UpdateBatch", 20}};
+    c.events = {u"WillChangeRecord", u"RecordChangeComplete", u"WillMove", u"MoveComplete"};
+    // A move of a closed recordset fails, but is announced all the same.
+    c.raiseEvent = [](IDispatch* rs) { (void)host::CallMethod(rs, u"MoveFirst"); };
     return c;
 }
 
@@ -206,6 +211,51 @@ TEST_F(Component, ARecordsetKeepsItsConnectionOrMakesOneFromAString) {
     ASSERT_FALSE(closed);
     EXPECT_EQ(closed.error().number, 3704);
     EXPECT_EQ(closed.error().description, u"Operation is not allowed when the object is closed.");
+}
+
+// The events bound controls follow: each names its reason, each Complete
+// event its outcome, and a sink that cancels a Will event stops the
+// operation.
+TEST_F(Component, ARecordsetAnnouncesMovesAndChangesAndHonoursACancel) {
+    std::vector<std::string> log;
+    int32_t answer = host::adStatusOK;
+    auto sink = host::MakeObject<host::EventSink>(host::RecordsetEvents());
+    auto number = [](const Variant& v) { return std::to_string(*host::ToI4(v.Deref())); };
+    sink->On(u"WillMove", [&](std::span<Variant> a) {
+        log.push_back("WillMove " + number(a[0]));
+        ASSERT_TRUE(a[1].AssignThrough(Variant(answer)));
+        EXPECT_EQ(a[2].Dispatch(), rs_);
+    });
+    sink->On(u"MoveComplete", [&](std::span<Variant> a) {
+        log.push_back("MoveComplete " + number(a[0]) + " " + number(a[2]));
+    });
+    sink->On(u"WillChangeRecord",
+             [&](std::span<Variant> a) { log.push_back("WillChangeRecord " + number(a[0])); });
+    sink->On(u"RecordChangeComplete", [&](std::span<Variant> a) {
+        log.push_back("RecordChangeComplete " + number(a[0]) + " " + number(a[3]));
+    });
+    ASSERT_TRUE(host::Advise(rs_.get(), host::RecordsetEvents().iid, sink->Unknown()));
+
+    ASSERT_TRUE(Call(rs_, u"MoveNext"));
+    ASSERT_TRUE(host::PutProperty(rs_.get(), u"Bookmark", Variant(3.0)));
+    ASSERT_TRUE(Call(rs_, u"AddNew"));
+    ASSERT_TRUE(Call(rs_, u"CancelUpdate"));
+    ASSERT_TRUE(host::PutProperty(Field(Variant(u"price")).get(), u"Value", Variant(9.5)));
+    ASSERT_TRUE(Call(rs_, u"Update"));
+    ASSERT_FALSE(Call(rs_, u"Delete", {Variant(int32_t{2})}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "WillMove 13", "MoveComplete 13 1", "WillMove 10", "MoveComplete 10 1",
+                       "WillChangeRecord 1", "RecordChangeComplete 1 1", "WillChangeRecord 5",
+                       "RecordChangeComplete 5 1", "WillChangeRecord 3", "RecordChangeComplete 3 1",
+                       "WillChangeRecord 2", "RecordChangeComplete 2 2"}));
+
+    answer = host::adStatusCancel;
+    host::Result<Variant> cancelled = Call(rs_, u"MoveFirst");
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().number, 3712);
+    EXPECT_EQ(cancelled.error().description, u"Operation has been cancelled by the user.");
+    EXPECT_EQ(Value(u"title"), Variant(u"Pad")) << "the cancelled move did not happen";
+    EXPECT_EQ(log.back(), "WillMove 12") << "no MoveComplete after a cancel";
 }
 
 }  // namespace

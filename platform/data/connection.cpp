@@ -64,6 +64,7 @@ Error DataFailure(long number, std::string_view detail) {
         case kErrObjectClosed:
             return {number, "Operation is not allowed when the object is closed."};
         case kErrObjectOpen: return {number, "Operation is not allowed when the object is open."};
+        case kErrOperationCancelled: return {number, "Operation has been cancelled by the user."};
         case kErrRowDeleted:
             return {number, "Row handle referred to a deleted row or a row marked for deletion."};
         default: return {number, d};

@@ -44,6 +44,7 @@ enum DataError : long {
     kErrWrongValueType = 3421,
     kErrObjectClosed = 3704,
     kErrObjectOpen = 3705,
+    kErrOperationCancelled = 3712,
     kErrRowDeleted = static_cast<long>(0x80040E23),
     kErrCommand = static_cast<long>(0x80040E14),
 };

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "rowpilot/adv_bar.h"
+#include "runtime/data_binding.h"
 
 namespace rowpilot {
 
@@ -94,11 +95,17 @@ class Tour {
             label->SetTag(u"O");
             label->Move(120, 180 + 420 * i, 900, 255);
         }
+        // The boxes are bound to the bar's recordset: they show the current
+        // record and hand their edits to it on Save.
         name_ = *form_.Add<runtime::TextBox>(u"txtName");
         name_->SetTag(u"F");  // takes the focus on add and edit
         name_->Move(1080, 120, 3300, 315);
         city_ = *form_.Add<runtime::TextBox>(u"txtCity");
         city_->Move(1080, 540, 3300, 315);
+        for (auto [box, field] : {std::pair{name_, u"BranchName"}, std::pair{city_, u"City"}}) {
+            if (!box->Binding()->SetDataSource(u"NavBar1") || !box->Binding()->SetDataField(field))
+                return false;
+        }
         bar_ = host::MakeObject<AdvBar>();
         auto* hosted = *form_.Add<runtime::HostedControl>(u"NavBar1");
         if (!hosted->Attach(bar_->Unknown()) || !hosted->InitNew()) return false;
@@ -110,15 +117,10 @@ class Tour {
             const std::u16string event = m.name;
             sink_->On(event, [this, event](std::span<Variant>) {
                 out_ << "  event " << platform::Utf16ToUtf8(event) << "\n";
-                if (event == u"RecMoveAfter" || event == u"UndoRecAfter" ||
-                    event == u"DeleteRecAfter" || event == u"AddRecClickAfter")
-                    Fill();
-                if (event == u"SaveRecBefore") Store();
             });
         }
         if (!host::Advise(bar_->Unknown(), AdvBarEvents().iid, sink_->Unknown())) return false;
         form_.Show();
-        Fill();
         return true;
     }
 
@@ -134,15 +136,6 @@ class Tour {
         if (!v) return {};
         host::Result<std::u16string> text = host::ToStr(*v);
         return text ? *text : std::u16string();
-    }
-    // The boxes show the current record (empty ones while adding).
-    void Fill() {
-        name_->SetText(Text(u"BranchName"));
-        city_->SetText(Text(u"City"));
-    }
-    void Store() {
-        (void)host::PutProperty(Field(u"BranchName").get(), u"Value", Variant(name_->Text()));
-        (void)host::PutProperty(Field(u"City").get(), u"Value", Variant(city_->Text()));
     }
     std::string Names() {
         std::string names;

@@ -1,8 +1,8 @@
 // The record navigation bar's tour: a small data-entry form for a branch
 // table in an SQLite database, driven from code through a move, an add, an
-// edit, a save, an undo and a delete. The form's code fills the text boxes
-// from the current record after every move and writes them into the record
-// before a save, as a host without bound controls does. It prints every
+// edit, a save, an undo and a delete. The text boxes are bound to the bar's
+// recordset: they show the current record after every move and hand their
+// edits to it on Save. It prints every
 // event of the bar and every message box, and saves a picture of the form
 // after each step.
 //

@@ -8,14 +8,31 @@ namespace runtime {
 
 using namespace platform;
 
+namespace {
+
+// A field's value as a check box shows it: checked for a number (or a
+// Boolean, or a text that reads as one) other than 0; unchecked for 0, Null
+// and any other value.
+int16_t CheckOf(const host::Variant& value) {
+    host::Result<double> n = host::ToR8(value.Deref());
+    return n && *n != 0 ? 1 : 0;
+}
+
+}  // namespace
+
 CheckBox::CheckBox(Form& form, std::u16string name, int16_t index)
-    : CaptionedButton(form, std::move(name), index) {}
+    : CaptionedButton(form, std::move(name), index),
+      binding_(
+          *this,
+          {[this] { return value_ == 2 ? host::Variant::Null() : host::Variant(int32_t{value_}); },
+           [this](const host::Variant& v) { (void)SetValue(CheckOf(v)); }}) {}
 
 host::Status CheckBox::SetValue(int16_t value) {
     if (value < 0 || value > 2) return host::RuntimeError(host::kErrInvalidPropertyValue);
     if (value == value_) return {};
     value_ = value;
     Refresh();
+    binding_.ValueChanged();
     Raise(events.Click);
     return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/controls/captioned_button.h"
+#include "runtime/data_binding.h"
 
 namespace runtime {
 
@@ -23,9 +24,13 @@ class CheckBox : public CaptionedButton {
 
     void Paint(platform::HDC dc, int width, int height) override;
     void OnClick() override;
+    // Bound to a field, the box is checked for a value other than 0 and
+    // writes 1 or 0 (Null when grayed).
+    DataBinding* Binding() override { return &binding_; }
 
   private:
     int16_t value_ = 0, alignment_ = 0;
+    DataBinding binding_;
 };
 
 }  // namespace runtime

@@ -12,7 +12,11 @@ namespace runtime {
 using namespace platform;
 
 ComboBox::ComboBox(Form& form, std::u16string name, int16_t index)
-    : ListControl(form, std::move(name), index) {}
+    : ListControl(form, std::move(name), index),
+      binding_(*this, {[this] { return host::Variant(text_); },
+                       [this](const host::Variant& v) {
+                           if (!SetText(BoundText(v))) (void)SetListIndex(-1);
+                       }}) {}
 
 void ComboBox::SetStyle(int16_t style) {
     Assign(style_, std::clamp<int16_t>(style, 0, 2));
@@ -30,12 +34,14 @@ host::Status ComboBox::SetText(std::u16string text) {
     if (text == text_) return {};
     text_ = std::move(text);
     Refresh();
+    binding_.ValueChanged();
     Raise(events.Change);
     return {};
 }
 
 void ComboBox::SelectionChanged() {
     text_ = listIndex_ >= 0 ? items_[size_t(listIndex_)] : u"";
+    binding_.ValueChanged();
 }
 
 bool ComboBox::OnKey(int16_t keyCode, int16_t) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/controls/list_control.h"
+#include "runtime/data_binding.h"
 
 namespace runtime {
 
@@ -28,11 +29,15 @@ class ComboBox : public ListControl {
     void OnClick() override {}
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
+    // Bound to a field, the combo box shows and edits its value as Text; a
+    // drop-down list shows no item for a value that is none of its items.
+    DataBinding* Binding() override { return &binding_; }
 
   private:
     void SelectionChanged() override;
     int16_t style_ = 0;
     std::u16string text_;
+    DataBinding binding_;
 };
 
 }  // namespace runtime

@@ -10,7 +10,8 @@ namespace runtime {
 using namespace platform;
 
 Label::Label(Form& form, std::u16string name, int16_t index)
-    : Control(form, std::move(name), index) {
+    : Control(form, std::move(name), index),
+      binding_(*this, {nullptr, [this](const host::Variant& v) { SetCaption(BoundText(v)); }}) {
     SetTabStop(false);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/control.h"
+#include "runtime/data_binding.h"
 
 namespace runtime {
 
@@ -34,12 +35,15 @@ class Label : public Control {
 
     void Paint(platform::HDC dc, int width, int height) override;
     char16_t AccessKey() const override;
+    // Bound to a field, the label shows its value as its caption.
+    DataBinding* Binding() override { return &binding_; }
 
   private:
     void Fit();
     std::u16string caption_;
     int16_t alignment_ = 0, borderStyle_ = 0, backStyle_ = 1;
     bool useMnemonic_ = true, autoSize_ = false, wordWrap_ = false;
+    DataBinding binding_;
 };
 
 }  // namespace runtime

@@ -10,7 +10,9 @@ namespace runtime {
 using namespace platform;
 
 TextBox::TextBox(Form& form, std::u16string name, int16_t index)
-    : Control(form, std::move(name), index) {
+    : Control(form, std::move(name), index),
+      binding_(*this, {[this] { return host::Variant(text_); },
+                       [this](const host::Variant& v) { SetText(BoundText(v)); }}) {
     SetBackColor(vbWindowBackground);
     SetForeColor(vbWindowText);
 }
@@ -22,6 +24,7 @@ void TextBox::SetText(std::u16string text) {
     if (text == text_) return;
     text_ = std::move(text);
     Refresh();
+    binding_.ValueChanged();
     Raise(events.Change);
 }
 
@@ -76,7 +79,9 @@ void TextBox::Replace(std::u16string_view with) {
     selStart_ = caret;
     selLength_ = 0;
     Refresh();
-    if (text_ != next) Raise(events.Change);
+    if (text_ == next) return;
+    binding_.ValueChanged();
+    Raise(events.Change);
 }
 
 bool TextBox::OnKey(int16_t keyCode, int16_t) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/control.h"
+#include "runtime/data_binding.h"
 
 namespace runtime {
 
@@ -46,6 +47,8 @@ class TextBox : public Control {
     bool OnKey(int16_t keyCode, int16_t shift) override;
     void OnChar(char16_t c) override;
     bool WantsReturn() const override { return multiLine_; }
+    // Bound to a field, the box shows and edits its value as text.
+    DataBinding* Binding() override { return &binding_; }
 
   private:
     void Replace(std::u16string_view with);
@@ -54,6 +57,7 @@ class TextBox : public Control {
     int32_t maxLength_ = 0, selStart_ = 0, selLength_ = 0;
     char16_t passwordChar_ = 0;
     int16_t alignment_ = 0, borderStyle_ = 1, scrollBars_ = 0;
+    DataBinding binding_;
 };
 
 }  // namespace runtime

@@ -15,6 +15,7 @@
 #include "runtime/controls/placeholder.h"
 #include "runtime/controls/scroll_bar.h"
 #include "runtime/controls/shape.h"
+#include "runtime/data_binding.h"
 #include "runtime/form_loader.h"
 #include "runtime/hosted.h"
 #include "runtime/tests/golden.h"
@@ -178,6 +179,33 @@ TEST_P(FormRoundTripTest, SavingAndLoadingAgainGivesTheSameFormAndKeepsTheRest) 
 INSTANTIATE_TEST_SUITE_P(Samples, FormRoundTripTest,
                          ::testing::Values("about.frm", "options.frm", "catalog.frm",
                                            "drawing.frm"));
+
+// A bound control's data source and field are kept in the file (the source
+// by name, though no such control is on the form yet); DataChanged is not.
+TEST(FormLoaderTest, BoundControlsKeepTheirDataSourceAndFieldInTheFile) {
+    Form first(u"frmBranch");
+    for (const char16_t* progId : {u"VB.TextBox", u"VB.Label", u"VB.CheckBox", u"VB.ComboBox"}) {
+        auto added = AddStandardControl(first, progId, u"ctl" + std::u16string(progId + 3));
+        ASSERT_TRUE(added.ok());
+        DataBinding* binding = (*added)->Binding();
+        ASSERT_NE(binding, nullptr);
+        ASSERT_TRUE(binding->SetDataSource(u"NavBar1"));
+        ASSERT_TRUE(binding->SetDataField(u"Branch" + std::u16string(progId + 3)));
+        binding->SetDataChanged(true);
+    }
+    std::string path = platform::PlatformRoot() + "/bound.frm";
+    ASSERT_TRUE(SaveFormFile(first, path).ok());
+    std::string text = *platform::ReadWholeFile(path);
+    EXPECT_EQ(text.find("DataChanged"), std::string::npos);
+    Form second(u"frmBranch");
+    LoadedForm loaded = MustLoad(second, path);
+    EXPECT_TRUE(loaded.warnings.empty());
+    DataBinding* check = second.Find(u"ctlCheckBox")->Binding();
+    EXPECT_EQ(check->DataSource(), u"NavBar1");
+    EXPECT_EQ(check->DataField(), u"BranchCheckBox");
+    EXPECT_FALSE(check->DataChanged());
+    EXPECT_EQ(second.Find(u"ctlLabel")->Binding()->DataField(), u"BranchLabel");
+}
 
 TEST(FormLoaderTest, AFormWithControlsIsNotLoadedInto) {
     Form f;
