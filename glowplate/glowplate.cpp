@@ -317,7 +317,9 @@ const host::InterfaceInfo& GlowPlate::Interface() {
             .Method(u"SetShowMask", kDispSetShowMask, &G::SetShowMaskFrom,
                     {Arg(u"pData"), Arg(u"lCount")}, u"method SetShowMask")
             .Method(u"GetShowMask", kDispGetShowMask, &G::GetShowMaskInto,
-                    {Arg(u"pBuffer"), Arg(u"lBufferSize")}, u"method GetShowMask")
+                    {Arg::Declared(u"pBuffer", host::VT_ARRAY | host::VT_I4 | host::VT_BYREF),
+                     Arg(u"lBufferSize")},
+                    u"method GetShowMask")
             .Build();
     return info;
 }

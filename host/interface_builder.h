@@ -54,9 +54,18 @@ struct Arg {
         a.optional = true;
         return a;
     }
+    // An argument that the function takes as a Variant, described to
+    // clients as `type`: say an array of longs by reference, a buffer that
+    // the call fills (VT_ARRAY | VT_I4 | VT_BYREF).
+    static Arg Declared(const char16_t* n, VarType type) {
+        Arg a(n);
+        a.declared = type;
+        return a;
+    }
     std::u16string name;
     bool optional = false;
     std::optional<Variant> defaultValue;
+    std::optional<VarType> declared;
 };
 
 // Builds the description of an interface implemented by `Obj`.
@@ -130,9 +139,16 @@ class InterfaceBuilder {
         m.kind = kind;
         m.help = std::move(help);
         m.returnType = detail::ReturnTraits<typename Sig::Ret>::kType;
-        for (size_t i = 0; i < args.size(); ++i)
+        for (size_t i = 0; i < args.size(); ++i) {
+            VarType type = types[i];
+            if (args[i].declared) {
+                assert((type & ~VT_BYREF) == VT_VARIANT &&
+                       "only an argument taken as a Variant is declared with another type");
+                type = *args[i].declared;
+            }
             m.params.push_back(
-                ParamInfo{args[i].name, types[i], args[i].optional, args[i].defaultValue});
+                ParamInfo{args[i].name, type, args[i].optional, args[i].defaultValue});
+        }
         m.invoke = B::Make(Sig::Adapt(fn));
         info_.members.push_back(std::move(m));
         return *this;

@@ -23,6 +23,7 @@ DISPID_PROPERTYPUT = -3
 
 VT_VARIANT = 12
 VT_VOID = 24
+VT_ARRAY = 0x2000
 VT_BYREF = 0x4000
 _TYPE_MASK = 0x0FFF
 
@@ -178,6 +179,10 @@ def _arguments(member, args, kwargs):
 def _shape(member, result, outs):
     if not outs:
         return result
+    # An argument declared as an array by reference is a buffer the call
+    # fills: it comes back as a list. Other arrays come back as tuples.
+    filled = [p.type & VT_ARRAY for p in member.arguments() if p.byref]
+    outs = [list(v) if array and isinstance(v, tuple) else v for v, array in zip(outs, filled)]
     if member.returns == VT_VOID:
         return outs[0] if len(outs) == 1 else tuple(outs)
     return (result,) + tuple(outs)

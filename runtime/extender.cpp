@@ -198,8 +198,16 @@ host::HRESULT ControlObject::Invoke(host::DISPID id, const host::GUID& riid, uin
         return host::S_OK;
     }
     if (!own && control_ && control_->InnerObject()) {
-        return control_->InnerObject()->Invoke(id, riid, lcid, flags, params, result, exception,
-                                               argError);
+        host::IDispatch* inner = control_->InnerObject();
+        // A late-bound client reads a name before it calls it: a method is
+        // no property to read, and reading it must not run it.
+        const host::InterfaceInfo* info = inner->GetTypeInfo();
+        const host::MemberInfo* member = info ? info->Find(id, flags) : nullptr;
+        if (flags == host::DISPATCH_PROPERTYGET && member &&
+            member->kind == host::MemberKind::Method) {
+            return host::DISP_E_MEMBERNOTFOUND;
+        }
+        return inner->Invoke(id, riid, lcid, flags, params, result, exception, argError);
     }
     return host::InvokeFromInfo(Interface(), this, id, flags, params, result, exception, argError);
 }

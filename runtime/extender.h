@@ -3,7 +3,10 @@
 // Index, Tag, Enabled, Visible, Left, Top, Width, Height, TabIndex, TabStop,
 // Parent) and the SetFocus method, callable by name through IDispatch. For a
 // hosted component control, every other name is passed on to the component
-// itself, so a caller sees one object with both sets of members.
+// itself, so a caller sees one object with both sets of members. A property
+// read of a component's method is refused (DISP_E_MEMBERNOTFOUND) without
+// running it, as for a standard control's, so that a late-bound client that
+// reads a name first goes on to call it.
 //
 // The object refers to its control; once the control is removed from its
 // form every call fails with error 91 "Object variable or With block

@@ -2,7 +2,8 @@
 // It exercises every kind of member a type library can declare (properties,
 // indexed and default members, optional and by-reference arguments, errors,
 // arrays), raises events to any number of sinks, and persists two
-// properties through a property bag.
+// properties through a property bag. It also plays the shell for scripts
+// that test a notification icon: ShellMouse acts on an icon with the mouse.
 #include <vector>
 
 #include "host/control_state.h"
@@ -10,6 +11,7 @@
 #include "host/interface_builder.h"
 #include "host/module.h"
 #include "host/persist.h"
+#include "platform/shell_notify.h"
 
 namespace {
 
@@ -104,6 +106,14 @@ class Probe : public DispatchObject<Probe, IConnectionPointContainer, IPersistPr
         return total;
     }
 
+    // The mouse on the notification icon (hWnd, uID): the shell sends the
+    // icon's callback message with uMouseMessage, on the calling thread.
+    // False when there is no such icon.
+    bool ShellMouse(int32_t hWnd, int32_t uID, int32_t uMouseMessage) {
+        auto window = reinterpret_cast<platform::HWND>(static_cast<uintptr_t>(uint32_t(hWnd)));
+        return platform::NotifyIconMouse(window, uint32_t(uID), uint32_t(uMouseMessage));
+    }
+
     Currency GetPrice() { return price_; }
     Status PutPrice(Currency v) {
         if (v.scaled < 0) return RuntimeError(kErrInvalidPropertyValue);
@@ -182,6 +192,9 @@ const InterfaceInfo& Probe::Interface() {
                     {Arg(u"a"), Arg(u"b"), Arg(u"c"), Arg(u"d"), Arg(u"e"), Arg(u"f"), Arg(u"g"),
                      Arg(u"h", Variant(8)), Arg(u"i", Variant(9))},
                     u"method Digits")
+            .Method(u"ShellMouse", 15, &Probe::ShellMouse,
+                    {Arg(u"hWnd"), Arg(u"uID"), Arg(u"uMouseMessage")},
+                    u"method ShellMouse: the mouse on a notification icon")
             .Build();
     return info;
 }

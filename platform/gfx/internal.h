@@ -128,6 +128,20 @@ class SpanWriter {
             bitmap_.pixels[size_t(by) * bitmap_.width + bx] = pixel;
         }
     }
+    // Where the pixels of the box from logical (x0, y0) to (x1, y1), both
+    // corners included, are stored, for writing them directly: the bitmap
+    // pixel of (x0, y0), or null when some of the box is clipped away or
+    // lies outside the bitmap. Rows are Stride() pixels apart.
+    uint32_t* Unclipped(int x0, int y0, int x1, int y1) const {
+        if (dc_.state.clip) return nullptr;
+        auto inside = [](int v, int size) { return unsigned(v) < unsigned(size); };
+        if (!inside(x0 + ox_, bitmap_.width) || !inside(x1 + ox_, bitmap_.width) ||
+            !inside(y0 + oy_, bitmap_.height) || !inside(y1 + oy_, bitmap_.height)) {
+            return nullptr;
+        }
+        return At(x0, y0);
+    }
+    ptrdiff_t Stride() const { return bitmap_.width; }
     // Inverts the colour of one pixel.
     void Invert(int x, int y);
     bool Visible(int x, int y) const;

@@ -153,6 +153,26 @@ struct Painter {
         int64_t major = xMajor ? adx : ady, minor = xMajor ? dy : dx;
         int step = (xMajor ? dx : dy) > 0 ? 1 : -1;
         int64_t twice = 2 * major, q = 0, r = major;
+        // Every pixel lies in the box of the two ends: a thin pen on a line
+        // wholly visible writes them directly, walking a pointer.
+        if (uint32_t* at = pen().width <= 1 ? w.Unclipped(x0, y0, x1, y1) : nullptr) {
+            const ptrdiff_t along = xMajor ? step : step * w.Stride(),
+                            across = xMajor ? w.Stride() : 1;
+            const uint32_t pixel = penPixel();
+            for (int64_t i = 0; i < major; ++i) {
+                *at = pixel;
+                at += along;
+                r -= 2 * minor;
+                if (r < 0) {
+                    r += twice;
+                    at += across;
+                } else if (r >= twice) {
+                    r -= twice;
+                    at -= across;
+                }
+            }
+            return;
+        }
         for (int64_t i = 0; i < major; ++i) {
             int along = int(i) * step, across = int(q);
             if (xMajor) {
@@ -231,15 +251,25 @@ struct Painter {
         }
     };
 
-    // Where an edge crosses a row, and which way it runs; ordered as the
-    // pair (x, direction).
-    struct Crossing {
-        int64_t x;
-        int direction;
-        bool operator<(const Crossing& o) const {
-            return x != o.x ? x < o.x : direction < o.direction;
+    // Where an edge crosses a row, and which way it runs, packed in one
+    // number that orders as the pair (x, direction): 4 x + direction + 1.
+    // x is a column between the edge's ends, so it fits.
+    using Crossing = int64_t;
+    static Crossing CrossingAt(int64_t x, int direction) { return x * 4 + direction + 1; }
+    static int64_t CrossingX(Crossing c) { return c >> 2; }
+    static int CrossingDirection(Crossing c) { return int(c & 3) - 1; }
+
+    // A row of a small polygon has a few crossings: an insertion sort
+    // orders them faster than the general sort does.
+    static void SortCrossings(Crossing* crossings, int found) {
+        if (found > 16) return std::sort(crossings, crossings + found);
+        for (int k = 1; k < found; ++k) {
+            Crossing c = crossings[k];
+            int m = k;
+            for (; m > 0 && c < crossings[m - 1]; --m) crossings[m] = crossings[m - 1];
+            crossings[m] = c;
         }
-    };
+    }
 
     void FillPolygon(const POINT* p, int count) {
         if (brushNull()) return;
@@ -261,10 +291,12 @@ struct Painter {
             crossings = heapCrossings.data();
         }
         int edgeCount = 0;
-        int ymin = INT32_MAX, ymax = INT32_MIN;
+        int ymin = INT32_MAX, ymax = INT32_MIN, xmin = INT32_MAX, xmax = INT32_MIN;
         for (int i = 0; i < count; ++i) {
             const POINT& a = p[i];
             const POINT& b = p[i + 1 == count ? 0 : i + 1];
+            xmin = std::min(xmin, a.x);
+            xmax = std::max(xmax, a.x);
             if (a.y == b.y) continue;
             const POINT& s = a.y < b.y ? a : b;
             const POINT& e = a.y < b.y ? b : a;
@@ -281,22 +313,30 @@ struct Painter {
         // Per row: the first pixel right of each crossing, and its direction.
         uint32_t pixel = brushPixel();
         bool winding = dc.state.fillMode == WINDING;
+        // Every span lies within the points' columns: a polygon wholly
+        // visible is written directly, row by row.
+        uint32_t* firstRow = edgeCount > 0 ? w.Unclipped(xmin, ymin, xmax, ymax - 1) : nullptr;
         for (int y = ymin; y < ymax; ++y) {
             int found = 0;
             for (int i = 0; i < edgeCount; ++i) {
                 Edge& edge = edges[i];
                 if (y < edge.yTop || y >= edge.yEnd) continue;
-                crossings[found++] = {edge.q, edge.direction};
+                crossings[found++] = CrossingAt(edge.q, edge.direction);
                 edge.Next();
             }
-            std::sort(crossings, crossings + found);
+            SortCrossings(crossings, found);
             int inside = 0;
             for (int k = 0; k + 1 < found; ++k) {
-                inside = winding ? inside + crossings[k].direction : inside ^ 1;
+                inside = winding ? inside + CrossingDirection(crossings[k]) : inside ^ 1;
                 if (inside == 0) continue;
-                int64_t x0 = std::max<int64_t>(crossings[k].x, INT32_MIN / 2);
-                int64_t x1 = std::min<int64_t>(crossings[k + 1].x, INT32_MAX / 2);
-                w.Span(y, int(x0), int(x1), pixel);
+                int64_t x0 = std::max<int64_t>(CrossingX(crossings[k]), INT32_MIN / 2);
+                int64_t x1 = std::min<int64_t>(CrossingX(crossings[k + 1]), INT32_MAX / 2);
+                if (firstRow) {
+                    FillPixels(firstRow + (y - ymin) * w.Stride() + (x0 - xmin), pixel,
+                               size_t(x1 - x0));
+                } else {
+                    w.Span(y, int(x0), int(x1), pixel);
+                }
             }
         }
     }

@@ -16,7 +16,7 @@ def test_defaults_and_a_text_laid_out_into_cells(plate):
     assert (plate.DigitsTotal, plate.DigitsAfterComma, plate.Text) == (8, 2, "0")
     plate.Text = "-12.5"
     # _ _ _ - 1 2. 5 0
-    assert list(plate.GetShowMask(None, 8)) == [0, 0, 0, 0x08, 0x24, 0x5D | 0x80, 0x6B, 0x77]
+    assert plate.GetShowMask(None, 8) == [0, 0, 0, 0x08, 0x24, 0x5D | 0x80, 0x6B, 0x77]
 
 
 @pytest.mark.parametrize("prop, value, back", [
@@ -32,11 +32,13 @@ def test_setters_accept_clamp_or_ignore(plate, prop, value, back):
     assert getattr(plate, prop) == back
 
 
-def test_show_mask_takes_a_list_and_gives_the_entries_back(plate):
+def test_show_mask_takes_a_list_and_gives_the_entries_back_as_a_list(plate):
     plate.SetShowMask(list(range(0x100, 0x100 + 40)), 40)
-    assert list(plate.GetShowMask(None, 32)) == list(range(0x100, 0x120))
-    plate.SetShowMask([0x7F, 0x80], 2)
-    assert list(plate.GetShowMask([], 4)) == [0x7F, 0x80, 0, 0]
+    assert plate.GetShowMask(None, 32) == list(range(0x100, 0x120))
+    plate.SetShowMask((0x7F, 0x80), 2)                     # a tuple will do
+    assert plate.GetShowMask([], 4) == [0x7F, 0x80, 0, 0]
+    assert plate.GetShowMask(pBuffer=None, lBufferSize=1) == [0x7F]
+    assert plate.GetShowMask(None, 0) is None              # nothing written back
     plate.Thickness = 7                    # appearance keeps the pattern
     assert plate.GetShowMask(None, 1)[0] == 0x7F
     plate.Text = "1"                       # the text replaces it

@@ -50,3 +50,27 @@ def test_key_press_event_is_declared():
     assert control.Enabled is False
     control.Refresh()
     assert heard == []
+
+
+def test_on_a_form_keys_raise_key_press_and_value_applies_the_mode(platform_root):
+    register("lib/ScreenMode.ocx")
+    register("lib/deskform.dll")
+    heard = []
+
+    class Events:
+        def OnKeyPress(self, KeyAscii):
+            heard.append(KeyAscii)
+
+    form = automation.Dispatch("Desk.Form")
+    screen = form.Controls.Add("ScreenModeLib.ScreenMode", "ScreenMode1")
+    handler = automation.WithEvents(screen, Events)
+    form.Show()
+    form.Click(screen)
+    form.Type("8x")
+    assert heard == [ord("8"), ord("x")]
+    screen.Screen_Width, screen.Screen_Height = "800", "600"
+    screen.Value = True
+    registry = (platform_root / "registry.txt").read_text()
+    assert '"PelsWidth"="800"' in registry and '"PelsHeight"="600"' in registry
+    assert screen.Name == "ScreenMode1" and screen.Value is False
+    del handler

@@ -36,6 +36,7 @@ class Bar : public UserControl<Bar> {
                                         host::Guid("{11111111-2222-3333-4444-555555555555}"))
                 .Get(u"Caption", 1, &Bar::Caption)
                 .Put(u"Caption", 1, &Bar::SetCaption, {host::Arg(u"New_Caption")})
+                .Method(u"Clear", 2, &Bar::Clear)
                 .Build();
         return info;
     }
@@ -44,6 +45,7 @@ class Bar : public UserControl<Bar> {
         label_->SetCaption(std::move(caption));
         State().PropertyChanged(1);
     }
+    void Clear() { log += u"clear;"; }
     std::u16string log;
 
   protected:
@@ -128,6 +130,18 @@ TEST_F(UserControlTest, ExtenderAmbientAndHandlers) {
     EXPECT_FALSE(bar_->Ambient().userMode);
     hosted_->SetVisible(false);
     EXPECT_EQ(bar_->log, u"resize;init;resize;show;ambient;hide;");
+}
+
+// Through the extender, as a late-bound client reaches the control: a
+// property read of a method is refused without running it, and a call runs it.
+TEST_F(UserControlTest, ExtenderReadsNoMethodAsAProperty) {
+    host::IDispatch* extender = hosted_->Object();
+    bar_->log.clear();
+    EXPECT_EQ(host::GetProperty(extender, u"Clear").error().number, host::kErrNoSuchMember);
+    EXPECT_EQ(bar_->log, u"") << "reading the method ran it";
+    ASSERT_TRUE(host::CallMethod(extender, u"Clear").ok());
+    EXPECT_EQ(bar_->log, u"clear;");
+    EXPECT_EQ(*host::GetProperty(extender, u"Caption"), host::Variant(u"NavBar1"));
 }
 
 // A control that keeps itself 350 twips square, through its extender, from
