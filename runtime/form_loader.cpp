@@ -902,6 +902,13 @@ const host::InterfaceInfo* StandardInterface(const Control& control) {
         using host::MemberInfo;
         using host::MemberKind;
         using host::ParamInfo;
+        auto param = [](std::u16string name, host::VarType type, bool optional = false) {
+            ParamInfo p;
+            p.name = std::move(name);
+            p.type = type;
+            p.optional = optional;
+            return p;
+        };
         std::vector<host::InterfaceInfo> out;
         const std::vector<ClassEntry>& classes = Classes();
         for (size_t c = 0; c < classes.size(); ++c) {
@@ -928,24 +935,23 @@ const host::InterfaceInfo* StandardInterface(const Control& control) {
                 const Rule& rule = e.rules[i];
                 member(rule.name, i, MemberKind::PropertyGet, {}, rule.type);
                 member(rule.name, i, MemberKind::PropertyPut,
-                       {ParamInfo{u"New_" + std::u16string(rule.name), rule.putType}},
-                       host::VT_VOID);
+                       {param(u"New_" + std::u16string(rule.name), rule.putType)}, host::VT_VOID);
             }
             if (e.list) {
                 const size_t n = e.rules.size();
-                auto index = [](bool optional = false) {
-                    return ParamInfo{u"Index", optional ? host::VT_VARIANT : host::VT_I4, optional};
+                auto index = [&param](bool optional = false) {
+                    return param(u"Index", optional ? host::VT_VARIANT : host::VT_I4, optional);
                 };
                 member(kListNames[kListCount], n + kListCount, MemberKind::PropertyGet, {},
                        host::VT_I4);
                 member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyGet, {},
                        host::VT_I4);
                 member(kListNames[kListIndex], n + kListIndex, MemberKind::PropertyPut,
-                       {ParamInfo{u"New_ListIndex", host::VT_I4}}, host::VT_VOID);
+                       {param(u"New_ListIndex", host::VT_I4)}, host::VT_VOID);
                 member(kListNames[kList], n + kList, MemberKind::PropertyGet, {index()},
                        host::VT_BSTR);
                 member(kListNames[kAddItem], n + kAddItem, MemberKind::Method,
-                       {ParamInfo{u"Item", host::VT_BSTR}, index(true)}, host::VT_VOID);
+                       {param(u"Item", host::VT_BSTR), index(true)}, host::VT_VOID);
                 member(kListNames[kRemoveItem], n + kRemoveItem, MemberKind::Method, {index()},
                        host::VT_VOID);
                 member(kListNames[kClear], n + kClear, MemberKind::Method, {}, host::VT_VOID);

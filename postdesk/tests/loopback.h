@@ -23,7 +23,9 @@ inline int LoopbackSocket(uint16_t& port, bool listening) {
     socklen_t length = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     port = ntohs(a.sin_port);
-    if (listening) EXPECT_EQ(::listen(fd, 4), 0);
+    if (listening) {
+        EXPECT_EQ(::listen(fd, 4), 0);
+    }
     return fd;
 }
 

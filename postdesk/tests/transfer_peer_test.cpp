@@ -424,7 +424,9 @@ class PortTest : public ::testing::TestWithParam<PortCase> {
 
 TEST_P(PortTest, ResolvesThePop3Port) {
     const PortCase& c = GetParam();
-    if (c.setting) ASSERT_TRUE(platform::SaveSetting("PostDesk", "Servers", "Pop3Port", c.setting));
+    if (c.setting) {
+        ASSERT_TRUE(platform::SaveSetting("PostDesk", "Servers", "Pop3Port", c.setting));
+    }
     if (c.environment) ::setenv("POSTDESK_POP3_PORT", c.environment, 1);
 
     host::Result<MailPorts> ports = ResolveMailPorts();
