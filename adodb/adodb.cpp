@@ -496,24 +496,24 @@ const host::InterfaceInfo& FieldObject::Interface() {
 
 const host::TypeLibInfo& Library() {
     static const host::CoClassInfo connection{
-        u"Connection", kConnectionClsid, {}, &ConnectionObject::Interface(), nullptr, true, false};
-    static const host::CoClassInfo recordset{u"Recordset",
-                                             kRecordsetClsid,
-                                             {},
-                                             &RecordsetObject::Interface(),
-                                             &host::RecordsetEvents(),
-                                             true,
-                                             false};
+        .name = u"Connection",
+        .clsid = kConnectionClsid,
+        .defaultInterface = &ConnectionObject::Interface(),
+    };
+    static const host::CoClassInfo recordset{
+        .name = u"Recordset",
+        .clsid = kRecordsetClsid,
+        .defaultInterface = &RecordsetObject::Interface(),
+        .defaultSource = &host::RecordsetEvents(),
+    };
     static const host::TypeLibInfo lib{
-        u"ADODB",
-        kLibId,
-        2,
-        0,
-        0x409,
-        {},
-        {&ConnectionObject::Interface(), &RecordsetObject::Interface(), &FieldsObject::Interface(),
-         &FieldObject::Interface()},
-        {&connection, &recordset}};
+        .name = u"ADODB",
+        .libid = kLibId,
+        .majorVersion = 2,
+        .interfaces = {&ConnectionObject::Interface(), &RecordsetObject::Interface(),
+                       &FieldsObject::Interface(), &FieldObject::Interface()},
+        .classes = {&connection, &recordset},
+    };
     return lib;
 }
 
@@ -524,27 +524,9 @@ const host::CoClassInfo* RecordsetObject::ClassInfo() {
     return Library().classes[1];
 }
 
-host::ClassKeys KeysOf(const GUID& clsid, const char* progId) {
-    host::ClassKeys k;
-    k.clsid = clsid;
-    k.name = progId;
-    k.progId = progId;
-    k.versionIndependentProgId = progId;
-    k.threadingModel = "Apartment";
-    k.typeLib = kLibId;
-    k.version = "2.0";
-    return k;
-}
-
-const std::vector<host::ClassKeys>& Keys() {
-    static const std::vector<host::ClassKeys> keys = {KeysOf(kConnectionClsid, "ADODB.Connection"),
-                                                      KeysOf(kRecordsetClsid, "ADODB.Recordset")};
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module =
-        host::LibraryModule<ConnectionObject, RecordsetObject>(Keys(), Library());
+    static host::Module module = host::LibraryModule<ConnectionObject, RecordsetObject>(
+        Library(), {{.progId = "ADODB.Connection"}, {.progId = "ADODB.Recordset"}});
     return module;
 }
 

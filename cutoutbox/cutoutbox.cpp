@@ -101,11 +101,20 @@ const host::InterfaceInfo& CutoutBox::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo cutoutBox{u"cutoutBox", kClsid, {},  &CutoutBox::Interface(),
-                                             &Events(),    true,   true};
+    static const host::CoClassInfo cutoutBox{
+        .name = u"cutoutBox",
+        .clsid = kClsid,
+        .defaultInterface = &CutoutBox::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
     static const host::TypeLibInfo lib{
-        u"CutoutBoxLib", kLibId, 3, 0, 0x409, {}, {&CutoutBox::Interface(), &Events()},
-        {&cutoutBox}};
+        .name = u"CutoutBoxLib",
+        .libid = kLibId,
+        .majorVersion = 3,
+        .interfaces = {&CutoutBox::Interface(), &Events()},
+        .classes = {&cutoutBox},
+    };
     return lib;
 }
 
@@ -113,14 +122,9 @@ const host::CoClassInfo* CutoutBox::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys =
-        host::ControlClassKeys(kClsid, "CutoutBoxLib.cutoutBox", kLibId, "3.0");
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<CutoutBox>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<CutoutBox>(Library(), {.progId = "CutoutBoxLib.cutoutBox"});
     return module;
 }
 

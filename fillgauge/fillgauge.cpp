@@ -353,42 +353,28 @@ const host::CoClassInfo* FillGauge::ClassInfo() {
     return Library().classes[0];
 }
 
-host::ClassKeys PageKeys(const host::GUID& clsid, const char* page, const char* display) {
-    host::ClassKeys k;
-    k.clsid = clsid;
-    k.name = display;
-    k.progId = std::string("fillGauge.") + page + ".1";
-    k.versionIndependentProgId = std::string("fillGauge.") + page;
-    return k;
-}
-
-const std::vector<host::ClassKeys>& AllKeys() {
-    static const std::vector<host::ClassKeys> keys = [] {
-        host::ClassKeys gauge;
-        gauge.clsid = kClsid;
-        gauge.name = "fillGauge Control";
-        gauge.progId = "fillGauge.fillGauge.1";
-        gauge.versionIndependentProgId = "fillGauge.fillGauge";
-        gauge.control = true;
-        gauge.insertable = true;
-        gauge.toolboxBitmap = 1;
-        // The display control's flags plus "acts like a label": 0x22191.
-        gauge.miscStatus = "139665";
-        gauge.typeLib = kLibId;
-        gauge.version = "1.0";
-        return std::vector<host::ClassKeys>{gauge,
-                                            PageKeys(kGenPropClsid, "GenProp", "GenProp Page"),
-                                            PageKeys(kBordPropClsid, "BordProp", "BordProp Page"),
-                                            PageKeys(kTextPropClsid, "TextProp", "TextProp Page")};
-    }();
-    return keys;
+// A property page: "fillGauge.<page>.1", its text the page's description.
+host::Registration PageRegistration(const char* page, const char* display) {
+    return {.progId = std::string("fillGauge.") + page + ".1",
+            .versionIndependentProgId = std::string("fillGauge.") + page,
+            .name = display,
+            .namesTypeLib = false};
 }
 
 host::Module& TheModule() {
     static host::Module module =
         host::LibraryModule<FillGauge, runtime::PageClass<MakeGeneralPage>,
                             runtime::PageClass<MakeBorderPage>, runtime::PageClass<MakeTextPage>>(
-            AllKeys(), Library());
+            Library(), {{.progId = "fillGauge.fillGauge.1",
+                         .versionIndependentProgId = "fillGauge.fillGauge",
+                         .name = "fillGauge Control",
+                         .insertable = true,
+                         // The display control's flags plus "acts like a label": 0x22191.
+                         .miscStatus = "139665",
+                         .toolboxBitmap = 1},
+                        PageRegistration("GenProp", "GenProp Page"),
+                        PageRegistration("BordProp", "BordProp Page"),
+                        PageRegistration("TextProp", "TextProp Page")});
     return module;
 }
 

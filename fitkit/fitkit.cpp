@@ -120,28 +120,9 @@ const host::CoClassInfo* TrackObject::ClassInfo() {
     return Library().classes[1];
 }
 
-host::ClassKeys KeysOf(const GUID& clsid, const char* progId) {
-    host::ClassKeys k;
-    k.clsid = clsid;
-    k.name = progId;
-    k.progId = progId;
-    k.versionIndependentProgId = progId;
-    k.typeLib = kLibId;
-    k.version = "1.0";
-    return k;
-}
-
-const std::vector<host::ClassKeys>& Keys() {
-    static const std::vector<host::ClassKeys> keys{
-        KeysOf(kResizableClsid, "FitKit.ResizableControls"),
-        KeysOf(kTrackClsid, "FitKit.TrackSizeObject"),
-    };
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module =
-        host::LibraryModule<ResizableObject, TrackObject>(Keys(), Library());
+    static host::Module module = host::LibraryModule<ResizableObject, TrackObject>(
+        Library(), {{.progId = "FitKit.ResizableControls"}, {.progId = "FitKit.TrackSizeObject"}});
     return module;
 }
 

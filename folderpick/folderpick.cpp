@@ -154,11 +154,20 @@ const host::InterfaceInfo& FolderPick::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo folderPick{u"FolderPick", kClsid, {},  &FolderPick::Interface(),
-                                              &Events(),     true,   true};
+    static const host::CoClassInfo folderPick{
+        .name = u"FolderPick",
+        .clsid = kClsid,
+        .defaultInterface = &FolderPick::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
     static const host::TypeLibInfo lib{
-        u"prjFolderPick", kLibId, 2, 0, 0x409, {}, {&FolderPick::Interface(), &Events()},
-        {&folderPick}};
+        .name = u"prjFolderPick",
+        .libid = kLibId,
+        .majorVersion = 2,
+        .interfaces = {&FolderPick::Interface(), &Events()},
+        .classes = {&folderPick},
+    };
     return lib;
 }
 
@@ -166,14 +175,9 @@ const host::CoClassInfo* FolderPick::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys =
-        host::ControlClassKeys(kClsid, "prjFolderPick.FolderPick", kLibId, "2.0");
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<FolderPick>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<FolderPick>(Library(), {.progId = "prjFolderPick.FolderPick"});
     return module;
 }
 

@@ -325,27 +325,26 @@ const host::InterfaceInfo& GlowPlate::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo plate{u"glowPlate",
-                                         kClsid,
-                                         u"glowPlate for displaying values in Lumidex style",
-                                         &GlowPlate::Interface(),
-                                         nullptr,
-                                         true,
-                                         true};
-    static const host::CoClassInfo genProp{u"GenProp", kGenPropClsid, u"GenProp Class",
-                                           nullptr,    nullptr,       true};
-    static const host::CoClassInfo bordProp{u"BordProp", kBordPropClsid, u"BordProp Class",
-                                            nullptr,     nullptr,        true};
-    static const host::CoClassInfo styleProp{u"StyleProp", kStylePropClsid, u"StyleProp Class",
-                                             nullptr,      nullptr,         true};
-    static const host::TypeLibInfo lib{u"GLOWPLATELib",
-                                       kLibId,
-                                       1,
-                                       0,
-                                       0x409,
-                                       u"glowPlate 1.0 Type Library",
-                                       {&GlowPlate::Interface()},
-                                       {&plate, &genProp, &bordProp, &styleProp}};
+    static const host::CoClassInfo plate{
+        .name = u"glowPlate",
+        .clsid = kClsid,
+        .help = u"glowPlate for displaying values in Lumidex style",
+        .defaultInterface = &GlowPlate::Interface(),
+        .control = true,
+    };
+    static const host::CoClassInfo genProp{
+        .name = u"GenProp", .clsid = kGenPropClsid, .help = u"GenProp Class"};
+    static const host::CoClassInfo bordProp{
+        .name = u"BordProp", .clsid = kBordPropClsid, .help = u"BordProp Class"};
+    static const host::CoClassInfo styleProp{
+        .name = u"StyleProp", .clsid = kStylePropClsid, .help = u"StyleProp Class"};
+    static const host::TypeLibInfo lib{
+        .name = u"GLOWPLATELib",
+        .libid = kLibId,
+        .help = u"glowPlate 1.0 Type Library",
+        .interfaces = {&GlowPlate::Interface()},
+        .classes = {&plate, &genProp, &bordProp, &styleProp},
+    };
     return lib;
 }
 
@@ -353,42 +352,29 @@ const host::CoClassInfo* GlowPlate::ClassInfo() {
     return Library().classes[0];
 }
 
-host::ClassKeys PageKeys(const host::GUID& clsid, const char* page) {
-    host::ClassKeys k;
-    k.clsid = clsid;
-    k.name = std::string(page) + " Class";
-    k.progId = std::string("glowPlate.") + page + ".1";
-    k.versionIndependentProgId = std::string("glowPlate.") + page;
-    return k;
-}
-
-const std::vector<host::ClassKeys>& AllKeys() {
-    static const std::vector<host::ClassKeys> keys = [] {
-        host::ClassKeys plate;
-        plate.clsid = kClsid;
-        plate.name = "Lumidex Control";
-        plate.progId = "glowPlate.glowPlate.1";
-        plate.versionIndependentProgId = "glowPlate.glowPlate";
-        plate.control = true;
-        plate.insertable = true;
-        plate.toolboxBitmap = 1;
-        // Recompose on resize, cannot link inside, inside-out, activate when
-        // visible, set client site first: 0x20191.
-        plate.miscStatus = "131473";
-        plate.typeLib = kLibId;
-        plate.version = "1.0";
-        return std::vector<host::ClassKeys>{plate, PageKeys(kGenPropClsid, "GenProp"),
-                                            PageKeys(kBordPropClsid, "BordProp"),
-                                            PageKeys(kStylePropClsid, "StyleProp")};
-    }();
-    return keys;
+// A property page: "glowPlate.<page>.1", its text "<page> Class".
+host::Registration PageRegistration(const char* page) {
+    return {.progId = std::string("glowPlate.") + page + ".1",
+            .versionIndependentProgId = std::string("glowPlate.") + page,
+            .name = std::string(page) + " Class",
+            .namesTypeLib = false};
 }
 
 host::Module& TheModule() {
     static host::Module module =
         host::LibraryModule<GlowPlate, runtime::PageClass<MakeGeneralPage>,
                             runtime::PageClass<MakeBorderPage>, runtime::PageClass<MakeStylePage>>(
-            AllKeys(), Library());
+            Library(), {{.progId = "glowPlate.glowPlate.1",
+                         .versionIndependentProgId = "glowPlate.glowPlate",
+                         .name = "Lumidex Control",
+                         .insertable = true,
+                         // Recompose on resize, cannot link inside, inside-out, activate
+                         // when visible, set client site first: 0x20191.
+                         .miscStatus = "131473",
+                         .toolboxBitmap = 1},
+                        PageRegistration("GenProp"),
+                        PageRegistration("BordProp"),
+                        PageRegistration("StyleProp")});
     return module;
 }
 

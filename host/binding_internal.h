@@ -42,14 +42,26 @@ struct DirectArg {
     static Variant To(const T& x) { return Variant(x); }
 };
 
+// Numbers and Booleans: a value that already has the declared type (the
+// common case of a call) is read in place by ReadExact, without the
+// conversion's Result; any other goes through From.
+template <class T, VarType Vt, Result<T> (*Convert)(const Variant&), auto Read>
+struct ScalarArg : DirectArg<T, Vt, Convert> {
+    static bool ReadExact(const Variant& v, T& out) {
+        if (v.vt() != Vt) return false;
+        out = static_cast<T>((v.*Read)());
+        return true;
+    }
+};
+
 template <>
-struct ArgTraits<int16_t> : DirectArg<int16_t, VT_I2, ToI2> {};
+struct ArgTraits<int16_t> : ScalarArg<int16_t, VT_I2, ToI2, &Variant::I2> {};
 template <>
-struct ArgTraits<int32_t> : DirectArg<int32_t, VT_I4, ToI4> {};
+struct ArgTraits<int32_t> : ScalarArg<int32_t, VT_I4, ToI4, &Variant::I4> {};
 template <>
-struct ArgTraits<double> : DirectArg<double, VT_R8, ToR8> {};
+struct ArgTraits<double> : ScalarArg<double, VT_R8, ToR8, &Variant::R8> {};
 template <>
-struct ArgTraits<bool> : DirectArg<bool, VT_BOOL, ToBool> {};
+struct ArgTraits<bool> : ScalarArg<bool, VT_BOOL, ToBool, &Variant::Bool> {};
 template <>
 struct ArgTraits<std::u16string> : DirectArg<std::u16string, VT_BSTR, ToStr> {};
 template <>
@@ -130,8 +142,44 @@ struct ReturnTraits<SuccessCode> {
     static Result<HRESULT> Store(SuccessCode&& r, Variant*) { return r.status; }
 };
 
+// Calls f with the converted arguments and stores its result; then writes
+// the by-reference arguments back. Without by-reference arguments the
+// member's status is returned as made, with no copy of the Result.
 template <class Obj, class R, class... A, class F, size_t... I>
-Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...>) {
+Result<HRESULT> CallConverted(F& f, InvokeContext& ctx, std::tuple<Stored<A>...>& locals,
+                              std::index_sequence<I...>) {
+    Obj& self = *static_cast<Obj*>(ctx.self);
+    auto call = [&]() -> Result<HRESULT> {
+        if constexpr (std::is_void_v<R>) {
+            f(self, std::get<I>(locals)...);
+            return S_OK;
+        } else {
+            return ReturnTraits<R>::Store(f(self, std::get<I>(locals)...), ctx.result);
+        }
+    };
+    if constexpr (!(kByRef<A> || ...)) {
+        return call();
+    } else {
+        Result<HRESULT> status = call();
+        if (!status) return status;
+        Status wrote;
+        auto writeBack = [&](auto index) {
+            constexpr size_t i = decltype(index)::value;
+            using P = std::tuple_element_t<i, std::tuple<A...>>;
+            if constexpr (kByRef<P>) {
+                if (wrote && ctx.args[i]->IsByRef())
+                    wrote =
+                        ctx.args[i]->AssignThrough(ArgTraits<Stored<P>>::To(std::get<i>(locals)));
+            }
+        };
+        (writeBack(std::integral_constant<size_t, I>{}), ...);
+        if (!wrote) return wrote.error();
+        return status;
+    }
+}
+
+template <class Obj, class R, class... A, class F, size_t... I>
+Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...> indices) {
     std::tuple<Stored<A>...> locals;
     // Convert every argument to its declared type; the first failure names
     // its position.
@@ -141,6 +189,9 @@ Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...>) {
         using T = Stored<std::tuple_element_t<i, std::tuple<A...>>>;
         if (failure) return;
         const Variant& arg = *ctx.args[i];
+        if constexpr (requires(T & out) { ArgTraits<T>::ReadExact(arg, out); }) {
+            if (ArgTraits<T>::ReadExact(arg, local)) return;
+        }
         if (arg.IsMissing() && !std::is_same_v<T, Variant>) return;  // optional without a default
         Result<T> c = ArgTraits<T>::From(arg);
         if (!c) {
@@ -151,28 +202,8 @@ Result<HRESULT> Call(F& f, InvokeContext& ctx, std::index_sequence<I...>) {
         local = std::move(*c);
     };
     (convert(std::integral_constant<size_t, I>{}, std::get<I>(locals)), ...);
-    if (failure) return *failure;
-
-    Obj& self = *static_cast<Obj*>(ctx.self);
-    Result<HRESULT> status = S_OK;
-    if constexpr (std::is_void_v<R>) {
-        f(self, std::get<I>(locals)...);
-    } else {
-        status = ReturnTraits<R>::Store(f(self, std::get<I>(locals)...), ctx.result);
-    }
-    if (!status) return status;
-    Status wrote;
-    [[maybe_unused]] auto writeBack = [&](auto index) {
-        constexpr size_t i = decltype(index)::value;
-        using P = std::tuple_element_t<i, std::tuple<A...>>;
-        if constexpr (kByRef<P>) {
-            if (wrote && ctx.args[i]->IsByRef())
-                wrote = ctx.args[i]->AssignThrough(ArgTraits<Stored<P>>::To(std::get<i>(locals)));
-        }
-    };
-    (writeBack(std::integral_constant<size_t, I>{}), ...);
-    if (!wrote) return wrote.error();
-    return status;
+    if (failure) return std::move(*failure);
+    return CallConverted<Obj, R, A...>(f, ctx, locals, indices);
 }
 
 template <class Sig>

@@ -31,6 +31,11 @@ class ClassFactory : public ComObject<IClassFactory> {
     const Module::Class& class_;
 };
 
+// A type library's version as its keys spell it: "3.0".
+std::string VersionText(const TypeLibInfo& lib) {
+    return std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
+}
+
 }  // namespace
 
 HRESULT Module::GetClassObject(const GUID& clsid, const GUID& iid, void** out) {
@@ -71,6 +76,26 @@ ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& ty
     k.control = true;
     k.typeLib = typeLib;
     k.version = std::move(version);
+    return k;
+}
+
+ClassKeys KeysOf(const CoClassInfo& cls, const TypeLibInfo* lib, const Registration& r) {
+    ClassKeys k;
+    k.clsid = cls.clsid;
+    k.progId = r.progId;
+    k.versionIndependentProgId =
+        r.versionIndependentProgId.empty() ? r.progId : r.versionIndependentProgId;
+    k.name = r.name.empty() ? r.progId : r.name;
+    k.threadingModel = r.threadingModel;
+    k.programmable = r.programmable;
+    k.control = cls.control;
+    k.insertable = r.insertable;
+    k.miscStatus = r.miscStatus;
+    k.toolboxBitmap = r.toolboxBitmap;
+    if (lib && r.namesTypeLib) {
+        k.typeLib = lib->libid;
+        k.version = VersionText(*lib);
+    }
     return k;
 }
 
@@ -121,7 +146,7 @@ void WriteTypeLibKeys(platform::RegistryTree& tree, const TypeLibInfo& lib,
                       const std::string& libraryPath) {
     using platform::Hive;
     std::string libid = GuidToString(lib.libid);
-    std::string version = std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
+    std::string version = VersionText(lib);
     platform::RegistryKey& ver =
         tree.Create(Hive::ClassesRoot, "TypeLib\\" + libid + "\\" + version);
     ver.SetValue("", platform::Utf16ToUtf8(lib.help));

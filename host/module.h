@@ -91,6 +91,29 @@ struct ClassKeys {
 ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& typeLib,
                            std::string version);
 
+// What the registry records of a creatable class beyond its type
+// information; with the class information it gives the class's keys
+// (KeysOf), so that a component describes each class once.
+struct Registration {
+    std::string progId{};                    // "Lib.Class" or "Lib.Class.1"
+    std::string versionIndependentProgId{};  // "Lib.Class"; progId when empty
+    std::string name{};                      // the keys' text; progId when empty
+    std::string threadingModel = "Apartment";
+    bool programmable = true;
+    bool insertable = false;
+    std::string miscStatus{};  // the MiscStatus\1 value; empty for no MiscStatus key
+    int toolboxBitmap = -1;    // resource number for ToolboxBitmap32; -1 for none
+    // Whether the class key names the type library it is described in, and
+    // that library's version.
+    bool namesTypeLib = true;
+};
+
+// The keys of class `cls`: the class identifier and whether it is a control
+// come from its class information, TypeLib and Version from `lib` (none
+// when `lib` is null or the registration does not name it), the rest from
+// `registration`.
+ClassKeys KeysOf(const CoClassInfo& cls, const TypeLibInfo* lib, const Registration& registration);
+
 void WriteClassKeys(platform::RegistryTree& tree, const ClassKeys& keys,
                     const std::string& libraryPath);
 // Removes the class key whole and the programmatic-name keys.
@@ -105,47 +128,69 @@ enum class TypeLibOnUnregister { Remove, Keep };
 // The module of a library with one creatable class T (a ComObject made with
 // no arguments): registering writes `keys` and, when `lib` is given, the
 // type library's keys; unregistering removes the class keys and, unless
-// told to keep it, the type library. `keys` and `lib` must outlive the module.
+// told to keep it, the type library. The module keeps a copy of `keys`;
+// `lib` must outlive it.
 template <class T>
-Module SingleClassModule(const ClassKeys& keys, const TypeLibInfo* lib,
+Module SingleClassModule(ClassKeys keys, const TypeLibInfo* lib,
                          TypeLibOnUnregister onUnregister = TypeLibOnUnregister::Remove) {
+    const GUID clsid = keys.clsid;
     return Module(
-        {Module::Class{keys.clsid,
-                       [](Module& m) { return ComPtr<IUnknown>(m.Make<T>()->Unknown()); }}},
-        [&keys, lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
+        {Module::Class{clsid, [](Module& m) { return ComPtr<IUnknown>(m.Make<T>()->Unknown()); }}},
+        [keys, lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
             WriteClassKeys(tree, keys, path);
             if (lib) WriteTypeLibKeys(tree, *lib, path);
             return {};
         },
-        [&keys, lib, onUnregister](platform::RegistryTree& tree) -> platform::Status {
+        [keys, lib, onUnregister](platform::RegistryTree& tree) -> platform::Status {
             RemoveClassKeys(tree, keys);
             if (lib && onUnregister == TypeLibOnUnregister::Remove) RemoveTypeLibKeys(tree, *lib);
             return {};
         });
 }
 
+// The module of a library whose one creatable class T is the first class
+// of `lib`, registered as `registration` says, with the type library.
+template <class T>
+Module SingleClassModule(const TypeLibInfo& lib, const Registration& registration,
+                         TypeLibOnUnregister onUnregister = TypeLibOnUnregister::Remove) {
+    assert(!lib.classes.empty() && "the library describes its class");
+    return SingleClassModule<T>(KeysOf(*lib.classes[0], &lib, registration), &lib, onUnregister);
+}
+
 // The module of a library with the creatable classes T... (ComObjects made
 // with no arguments), each registered with its own keys (keys[i] for the
 // i-th class), and the type library `lib`; unregistering removes both.
-// `keys` and `lib` must outlive the module.
+// The module keeps a copy of `keys`; `lib` must outlive it.
 template <class... T>
-Module LibraryModule(const std::vector<ClassKeys>& keys, const TypeLibInfo& lib) {
+Module LibraryModule(std::vector<ClassKeys> keys, const TypeLibInfo& lib) {
     assert(keys.size() == sizeof...(T) && "one set of keys per class");
     size_t i = 0;
     std::vector<Module::Class> classes{Module::Class{
         keys[i++].clsid, [](Module& m) { return ComPtr<IUnknown>(m.Make<T>()->Unknown()); }}...};
     return Module(
         std::move(classes),
-        [&keys, &lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
+        [keys, &lib](platform::RegistryTree& tree, const std::string& path) -> platform::Status {
             for (const ClassKeys& k : keys) WriteClassKeys(tree, k, path);
             WriteTypeLibKeys(tree, lib, path);
             return {};
         },
-        [&keys, &lib](platform::RegistryTree& tree) -> platform::Status {
+        [keys, &lib](platform::RegistryTree& tree) -> platform::Status {
             for (const ClassKeys& k : keys) RemoveClassKeys(tree, k);
             RemoveTypeLibKeys(tree, lib);
             return {};
         });
+}
+
+// The module of a library whose creatable classes T... are the classes of
+// `lib` in order, the i-th registered as registrations[i] says.
+template <class... T>
+Module LibraryModule(const TypeLibInfo& lib, const std::vector<Registration>& registrations) {
+    assert(lib.classes.size() == sizeof...(T) && registrations.size() == sizeof...(T) &&
+           "one class description and one registration per class");
+    std::vector<ClassKeys> keys;
+    for (size_t i = 0; i < registrations.size(); ++i)
+        keys.push_back(KeysOf(*lib.classes[i], &lib, registrations[i]));
+    return LibraryModule<T...>(std::move(keys), lib);
 }
 
 }  // namespace host

@@ -61,24 +61,10 @@ Variant::Variant(const Variant& o) {
     CopyFrom(o);
 }
 
-Variant::Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_) {
-    o.vt_ = VT_EMPTY;
-}
-
 Variant& Variant::operator=(const Variant& o) {
     if (this != &o) {
         Variant copy(o);
         *this = std::move(copy);
-    }
-    return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-    if (this != &o) {
-        Clear();
-        vt_ = o.vt_;
-        u_ = o.u_;
-        o.vt_ = VT_EMPTY;
     }
     return *this;
 }
@@ -104,12 +90,6 @@ void Variant::CopyFrom(const Variant& o) {
     } else if ((vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN) && u_.unknown) {
         u_.unknown->AddRef();
     }
-}
-
-const Variant::Storage& Variant::Check(VarType t) const {
-    assert(vt_ == t && "variant read as a type it does not hold");
-    (void)t;
-    return u_;
 }
 
 bool Variant::IsNumeric() const {

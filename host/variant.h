@@ -12,6 +12,7 @@
 // type mismatch (error 13); Null converts to nothing but a variant (error 94).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,9 +132,19 @@ class Variant {
     static Variant BoolByRef(VARIANT_BOOL* p) { return MakeRef(VT_BOOL, p); }
 
     Variant(const Variant& o);
-    Variant(Variant&& o) noexcept;
+    // Moves are inline: every call through the dispatch layer moves its
+    // result, and most of them hold nothing to free.
+    Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_) { o.vt_ = VT_EMPTY; }
     Variant& operator=(const Variant& o);
-    Variant& operator=(Variant&& o) noexcept;
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            Clear();
+            vt_ = o.vt_;
+            u_ = o.u_;
+            o.vt_ = VT_EMPTY;
+        }
+        return *this;
+    }
     ~Variant() {
         if (Owns()) Release();
     }
@@ -191,7 +202,11 @@ class Variant {
     };
 
     static Variant MakeRef(VarType t, void* p);
-    const Storage& Check(VarType t) const;
+    const Storage& Check(VarType t) const {
+        assert(vt_ == t && "variant read as a type it does not hold");
+        (void)t;
+        return u_;
+    }
     // Whether the variant holds something to free: text, an array or an object.
     bool Owns() const {
         return !(vt_ & VT_BYREF) &&

@@ -327,10 +327,20 @@ const host::InterfaceInfo& SysTray::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo sysTray{u"sysTray", kClsid, {},  &SysTray::Interface(),
-                                           &Events(),  true,   true};
+    static const host::CoClassInfo sysTray{
+        .name = u"sysTray",
+        .clsid = kClsid,
+        .defaultInterface = &SysTray::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
     static const host::TypeLibInfo lib{
-        u"PerchIcon", kLibId, 118, 0, 0x409, {}, {&SysTray::Interface(), &Events()}, {&sysTray}};
+        .name = u"PerchIcon",
+        .libid = kLibId,
+        .majorVersion = 118,
+        .interfaces = {&SysTray::Interface(), &Events()},
+        .classes = {&sysTray},
+    };
     return lib;
 }
 
@@ -338,14 +348,9 @@ const host::CoClassInfo* SysTray::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys =
-        host::ControlClassKeys(kClsid, "PerchIcon.sysTray", kLibId, "118.0");
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<SysTray>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<SysTray>(Library(), {.progId = "PerchIcon.sysTray"});
     return module;
 }
 

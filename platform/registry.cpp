@@ -222,8 +222,11 @@ bool RegistryTree::DeleteTree(Hive hive, std::string_view path) {
     return parent->DeleteChild(parts.back());
 }
 
-std::string RegistryTree::Serialize() const {
-    std::string out =
+std::string RegistryTree::Serialize(size_t sizeHint) const {
+    std::string out;
+    // An edit rarely adds much: a little room beyond the last size.
+    out.reserve(sizeHint + sizeHint / 16 + 4096);
+    out +=
         "; Registry of the desktop suite's platform. One [key] section per key;\n"
         "; @ is the key's default value.\n\n";
     std::string path;
@@ -389,7 +392,9 @@ Status Registry::Update(const std::function<Status(RegistryTree&)>& edit) {
         kept = std::make_shared<KeptTree>(kept->tree);
     if (Status s = edit(kept->tree); !s) return s;
     FileStamp written;
-    if (Status s = WriteFileAtomically(path, kept->tree.Serialize(), 0644, &written); !s) return s;
+    const size_t lastSize = copy.stamp ? static_cast<size_t>(copy.stamp->size) : 0;
+    if (Status s = WriteFileAtomically(path, kept->tree.Serialize(lastSize), 0644, &written); !s)
+        return s;
     copy.stamp = written;
     copy.kept = std::move(kept);
     return {};

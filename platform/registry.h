@@ -89,7 +89,10 @@ class RegistryTree {
     // Deletes the key with all its subkeys; false when it does not exist.
     bool DeleteTree(Hive hive, std::string_view path);
 
-    std::string Serialize() const;
+    // The file's text. `sizeHint`, the size of the text last written (0 for
+    // none), is reserved up front, so that a large registry is not copied
+    // over and over as its text grows.
+    std::string Serialize(size_t sizeHint = 0) const;
     // `fileName` names the source in error messages.
     static Result<RegistryTree> Parse(std::string_view text, const std::string& fileName);
 

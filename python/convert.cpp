@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "object_ref.h"
 #include "platform/text.h"
@@ -22,10 +23,16 @@ bool IsInstance(py::handle value, const char* module, const char* name) {
     return py::isinstance(value, Import(module, name));
 }
 
-Variant FromInt(py::handle value) {
+// An int as the smallest integer type that holds it; declared as a Long,
+// anything in a Long's range is one at once (what converting the Integer
+// would give).
+Variant FromInt(py::handle value, VarType declared) {
     int overflow = 0;
     long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
     if (overflow == 0 && v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (declared == VT_I4 && overflow == 0 && v >= std::numeric_limits<int32_t>::min() &&
+        v <= std::numeric_limits<int32_t>::max())
+        return Variant(static_cast<int32_t>(v));
     if (overflow == 0 && v >= std::numeric_limits<int16_t>::min() &&
         v <= std::numeric_limits<int16_t>::max())
         return Variant(static_cast<int16_t>(v));
@@ -98,13 +105,14 @@ void ThrowAutomationError(const AutomationError& error) {
 }
 
 Variant ToVariant(py::handle value, VarType declared) {
+    const VarType base = static_cast<VarType>(declared & VT_TYPEMASK);
     Variant v;
     if (value.is_none()) {
         v = Variant();
     } else if (py::isinstance<py::bool_>(value)) {
         v = Variant(value.cast<bool>());
     } else if (py::isinstance<py::int_>(value)) {
-        v = FromInt(value);
+        v = FromInt(value, (declared & VT_ARRAY) ? VT_VARIANT : base);
     } else if (py::isinstance<py::float_>(value)) {
         v = Variant(value.cast<double>());
     } else if (py::isinstance<py::str>(value)) {
@@ -122,15 +130,17 @@ Variant ToVariant(py::handle value, VarType declared) {
                              py::str(value.get_type().attr("__name__")).cast<std::string>() +
                              " as an automation value");
     }
-    VarType base = static_cast<VarType>(declared & VT_TYPEMASK);
     if (base == VT_VARIANT || base == VT_EMPTY || (declared & VT_ARRAY) || v.vt() == base) return v;
     Result<Variant> converted = ChangeType(v, base);
     if (!converted) ThrowAutomationError(converted.error());
     return std::move(*converted);
 }
 
-py::object FromVariant(const Variant& value0) {
-    Variant value = value0.Deref();
+py::object FromVariant(const Variant& given) {
+    // Only a by-reference variant is copied: a call's result is read as it is.
+    std::optional<Variant> pointee;
+    if (given.IsByRef()) pointee = given.Deref();
+    const Variant& value = pointee ? *pointee : given;
     if (value.IsArray()) {
         const SafeArray& array = value.Array();
         py::tuple out(array.elements.size());

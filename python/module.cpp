@@ -12,6 +12,8 @@
 // component, so event handlers and host functions that components call on
 // their own threads can run meanwhile.
 #include <algorithm>
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -92,14 +94,17 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
     IDispatch* object = ref.Object().get();
     const size_t count = py::len(args), typed = std::min(count, py::len(types));
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
-    std::vector<VarType> declared(count, VT_VARIANT);
+    // The types and values of a call with a few arguments stay on the stack.
+    std::byte stack[16 * (sizeof(VarType) + sizeof(Variant)) + 64];
+    std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
+    std::pmr::vector<VarType> declared(count, VT_VARIANT, &arena);
     size_t refs = 0;
     for (size_t i = 0; i < typed; ++i) {
         declared[i] = static_cast<VarType>(py::cast<int>(types[i]));
         if (declared[i] & VT_BYREF) ++refs;
     }
     byRef.reserve(refs);  // never moves afterwards: `values` points into it
-    std::vector<Variant> values(count);
+    std::pmr::vector<Variant> values(count, std::pmr::polymorphic_allocator<Variant>(&arena));
     for (size_t i = 0; i < count; ++i) {
         py::handle arg = args[i];
         VarType type = declared[i];

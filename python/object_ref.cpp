@@ -1,6 +1,7 @@
 #include "object_ref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <iterator>
 #include <map>
@@ -102,6 +103,9 @@ struct Deferred {
 };
 std::mutex g_deferredMutex;
 std::vector<Deferred> g_deferred;  // guarded by g_deferredMutex
+// Whether g_deferred may hold something: written under g_deferredMutex, read
+// without it by every call, which takes the mutex only when it is set.
+std::atomic<bool> g_anyDeferred{false};
 
 std::mutex g_liveMutex;
 std::set<ObjectRef*> g_liveRefs;               // guarded by g_liveMutex
@@ -146,6 +150,7 @@ void ReleaseEverything() {
         std::lock_guard lock(g_deferredMutex);
         for (Deferred& d : g_deferred) releases.push_back(std::move(d.release));
         g_deferred.clear();
+        g_anyDeferred.store(false, std::memory_order_release);
     }
     WithoutLock([&] {
         for (auto& release : releases) release();
@@ -167,9 +172,11 @@ void ReleaseOn(uint32_t owner, std::function<void()> release) {
     }
     std::lock_guard lock(g_deferredMutex);
     g_deferred.push_back(Deferred{owner, std::move(release)});
+    g_anyDeferred.store(true, std::memory_order_release);
 }
 
 void ReleaseDeferred() {
+    if (!g_anyDeferred.load(std::memory_order_acquire)) return;
     const uint32_t self = platform::GetCurrentThreadId();
     std::vector<Deferred> mine;
     {
@@ -179,6 +186,7 @@ void ReleaseDeferred() {
                                            [&](const Deferred& d) { return d.owner != self; });
         std::move(split, g_deferred.end(), std::back_inserter(mine));
         g_deferred.erase(split, g_deferred.end());
+        g_anyDeferred.store(!g_deferred.empty(), std::memory_order_release);
     }
     WithoutLock([&] {
         for (Deferred& d : mine) d.release();

@@ -83,45 +83,32 @@ const host::CoClassInfo* PublicTypes::ClassInfo() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo advBar{u"AdvBar",       kAdvBarClsid, {},  &AdvBar::Interface(),
-                                          &AdvBarEvents(), true,         true};
+    static const host::CoClassInfo advBar{
+        .name = u"AdvBar",
+        .clsid = kAdvBarClsid,
+        .defaultInterface = &AdvBar::Interface(),
+        .defaultSource = &AdvBarEvents(),
+        .control = true,
+    };
     static const host::CoClassInfo publicTypes{
-        u"PublicTypes", kPublicTypesClsid, {}, &PublicTypes::Interface(), nullptr, true, false};
+        .name = u"PublicTypes",
+        .clsid = kPublicTypesClsid,
+        .defaultInterface = &PublicTypes::Interface(),
+    };
     static const host::TypeLibInfo lib{
-        u"Rowpilot",
-        kLibId,
-        1,
-        0,
-        0x409,
-        {},
-        {&AdvBar::Interface(), &AdvBarEvents(), &PublicTypes::Interface()},
-        {&advBar, &publicTypes}};
+        .name = u"Rowpilot",
+        .libid = kLibId,
+        .interfaces = {&AdvBar::Interface(), &AdvBarEvents(), &PublicTypes::Interface()},
+        .classes = {&advBar, &publicTypes},
+    };
     return lib;
-}
-
-host::ClassKeys KeysOf(const GUID& clsid, const char* progId, bool control) {
-    host::ClassKeys k;
-    k.clsid = clsid;
-    k.name = progId;
-    k.progId = progId;
-    k.versionIndependentProgId = progId;
-    k.control = control;
-    k.typeLib = kLibId;
-    k.version = "1.0";
-    return k;
-}
-
-const std::vector<host::ClassKeys>& Keys() {
-    static const std::vector<host::ClassKeys> keys = {
-        KeysOf(kAdvBarClsid, "Rowpilot.AdvBar", true),
-        KeysOf(kPublicTypesClsid, "Rowpilot.PublicTypes", false)};
-    return keys;
 }
 
 }  // namespace
 
 host::Module& TheModule() {
-    static host::Module module = host::LibraryModule<AdvBar, PublicTypes>(Keys(), Library());
+    static host::Module module = host::LibraryModule<AdvBar, PublicTypes>(
+        Library(), {{.progId = "Rowpilot.AdvBar"}, {.progId = "Rowpilot.PublicTypes"}});
     return module;
 }
 

@@ -193,11 +193,20 @@ const host::InterfaceInfo& ScreenMode::Interface() {
 }
 
 const host::TypeLibInfo& Library() {
-    static const host::CoClassInfo screenMode{u"ScreenMode", kClsid, {},  &ScreenMode::Interface(),
-                                              &Events(),     true,   true};
+    static const host::CoClassInfo screenMode{
+        .name = u"ScreenMode",
+        .clsid = kClsid,
+        .defaultInterface = &ScreenMode::Interface(),
+        .defaultSource = &Events(),
+        .control = true,
+    };
     static const host::TypeLibInfo lib{
-        u"ScreenModeLib", kLibId, 5, 0, 0x409, {}, {&ScreenMode::Interface(), &Events()},
-        {&screenMode}};
+        .name = u"ScreenModeLib",
+        .libid = kLibId,
+        .majorVersion = 5,
+        .interfaces = {&ScreenMode::Interface(), &Events()},
+        .classes = {&screenMode},
+    };
     return lib;
 }
 
@@ -205,14 +214,9 @@ const host::CoClassInfo* ScreenMode::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys =
-        host::ControlClassKeys(kClsid, "ScreenModeLib.ScreenMode", kLibId, "5.0");
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<ScreenMode>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<ScreenMode>(Library(), {.progId = "ScreenModeLib.ScreenMode"});
     return module;
 }
 

@@ -10,10 +10,9 @@
 
 #include "host/control.h"
 #include "host/events.h"
-#include "host/interface_builder.h"
 #include "host/module.h"
 #include "platform/gfx/gdi.h"
-#include "skein/ithread.h"
+#include "skein/thread_info.h"
 #include "skein/thread_table.h"
 #include "skein/timer_window.h"
 
@@ -24,18 +23,7 @@ namespace {
 using namespace host;
 
 const GUID kLibId = Guid("{9C3D4904-42A8-4BCB-80F5-9A18B5EC1A02}");
-const GUID kEventsIid = Guid("{5A8FCAA9-D03F-4A14-961A-09AB58F83B1C}");
 const GUID kClsid = Guid("{66D801AA-559B-44BC-875B-318D4E671317}");
-
-const InterfaceInfo& Events() {
-    static const InterfaceInfo info =
-        InterfaceBuilder<void>(u"_SkeinEvent", kEventsIid, kSource, u"Skein event interface")
-            .Event(u"ThreadFunc", 1,
-                   {{Arg(u"nThreadID"), VT_I4}, {Arg(u"nResult"), VT_I4 | VT_BYREF}})
-            .Event(u"ThreadDone", 2, {{Arg(u"nThreadID"), VT_I4}, {Arg(u"retval"), VT_I4}})
-            .Build();
-    return info;
-}
 
 // The control's picture in a designer: a light grey field with the 32 by 32
 // pictogram of the library (three threads on a spool) at its top-left
@@ -61,7 +49,7 @@ void DrawDesignPicture(platform::HDC dc, const Rect& bounds) {
 class Thread : public DualObject<Thread, IThread, IConnectionPointContainer, IControl> {
   public:
     Thread()
-        : events_(MakeObject<ConnectionPoint>(Events(), 1)),
+        : events_(MakeObject<ConnectionPoint>(ThreadEvents(), 1)),
           timerBlock_(timer_window::Attach()),
           table_(std::make_unique<ThreadTable>(timerBlock_)) {}
 
@@ -71,7 +59,7 @@ class Thread : public DualObject<Thread, IThread, IConnectionPointContainer, ICo
         events_->DisconnectAll();
     }
 
-    static const InterfaceInfo& Interface();
+    static const InterfaceInfo& Interface() { return ThreadInterface<Thread>(); }
     static const CoClassInfo* ClassInfo();
 
     void PauseThread(int32_t nThreadID) override { table_->Pause(nThreadID); }
@@ -122,7 +110,7 @@ class Thread : public DualObject<Thread, IThread, IConnectionPointContainer, ICo
     HRESULT FindConnectionPoint(const GUID& iid, IConnectionPoint** point) override {
         if (!point) return E_POINTER;
         *point = nullptr;
-        if (iid != kEventsIid) return CONNECT_E_NOCONNECTION;
+        if (iid != ThreadEvents().iid) return CONNECT_E_NOCONNECTION;
         events_->AddRef();
         *point = events_.get();
         return S_OK;
@@ -134,45 +122,13 @@ class Thread : public DualObject<Thread, IThread, IConnectionPointContainer, ICo
     std::unique_ptr<ThreadTable> table_;
 };
 
-const InterfaceInfo& Thread::Interface() {
-    static const InterfaceInfo info =
-        InterfaceBuilder<Thread>(u"IThread", IThread::Iid(), kDual, u"IThread Interface")
-            .Method(u"PauseThread", 2, &Thread::PauseThread, {Arg(u"nThreadID")},
-                    u"method PauseThread")
-            .Method(u"ResumeThread", 3, &Thread::ResumeThread, {Arg(u"nThreadID")},
-                    u"method ResumeThread")
-            .Method(u"ThreadPriority", 4, &Thread::ThreadPriority,
-                    {Arg(u"nThreadID"), Arg(u"nLevel", Variant(int16_t{2}))},
-                    u"method ThreadPriority")
-            .Method(
-                u"CreateThread", 5, &Thread::CreateThread,
-                {Arg(u"bProtected", Variant(true)), Arg(u"nPriority", Variant(int16_t{2})),
-                 Arg(u"nRetCode", Variant(int32_t{0})), Arg(u"FuncAdd", Variant(int32_t{0})),
-                 Arg(u"bRecursive", Variant(false)), Arg(u"nAutoCallInterval", Variant(int32_t{0})),
-                 Arg(u"AutoFuncAdd", Variant(int32_t{0})), Arg::Optional(u"nResult")},
-                u"method CreateThread")
-            .Method(u"LoopThread", 6, &Thread::LoopThread,
-                    {Arg(u"nThreadID"), Arg(u"FuncAdd", Variant(int32_t{0}))}, u"method LoopThread")
-            .Method(u"StopThread", 7, &Thread::StopThread,
-                    {Arg(u"nThreadID"), Arg(u"bIgnoreMsgQueue", Variant(false))},
-                    u"method StopThread")
-            .Method(
-                u"ModifyThread", 8, &Thread::ModifyThread,
-                {Arg(u"nThreadID"), Arg(u"bToggleState", Variant(false)),
-                 Arg(u"FuncAdd", Variant(int32_t{0})), Arg(u"nNewInterval", Variant(int32_t{0})),
-                 Arg(u"AutoFuncAdd", Variant(int32_t{0}))},
-                u"method ModifyThread")
-            .Build();
-    return info;
-}
-
 const TypeLibInfo& Library() {
     static const CoClassInfo thread{
         .name = u"Thread",
         .clsid = kClsid,
         .help = u"Skein v3.0 Thread Class",
         .defaultInterface = &Thread::Interface(),
-        .defaultSource = &Events(),
+        .defaultSource = &ThreadEvents(),
         .control = true,
     };
     static const TypeLibInfo lib{
@@ -180,7 +136,7 @@ const TypeLibInfo& Library() {
         .libid = kLibId,
         .majorVersion = 3,
         .help = u"Skein 3.0 Type Library",
-        .interfaces = {&Thread::Interface(), &Events()},
+        .interfaces = {&Thread::Interface(), &ThreadEvents()},
         .classes = {&thread},
     };
     return lib;
@@ -190,28 +146,21 @@ const CoClassInfo* Thread::ClassInfo() {
     return Library().classes[0];
 }
 
-const ClassKeys& Keys() {
-    static const ClassKeys keys{
-        .clsid = kClsid,
-        .name = "Skein v3.0 Thread Class",
-        .progId = "Skein.Thread",
-        .versionIndependentProgId = "Skein.Thread",
-        .threadingModel = "Both",
-        .control = true,
-        .insertable = true,
-        // Set client site first, invisible at run time, activate when
-        // visible, inside-out, cannot link inside, recompose on resize.
-        .miscStatus = "132497",
-        .toolboxBitmap = 1,
-        .typeLib = kLibId,
-        .version = "3.0",
-    };
-    return keys;
-}
-
 Module& TheModule() {
     // Unregistering leaves the type library registered.
-    static Module module = SingleClassModule<Thread>(Keys(), &Library(), TypeLibOnUnregister::Keep);
+    static Module module = SingleClassModule<Thread>(
+        Library(),
+        {
+            .progId = "Skein.Thread",
+            .name = "Skein v3.0 Thread Class",
+            .threadingModel = "Both",
+            .insertable = true,
+            // Set client site first, invisible at run time, activate when
+            // visible, inside-out, cannot link inside, recompose on resize.
+            .miscStatus = "132497",
+            .toolboxBitmap = 1,
+        },
+        TypeLibOnUnregister::Keep);
     return module;
 }
 

@@ -81,20 +81,9 @@ const host::CoClassInfo* SlotKeeper::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys{
-        .clsid = kClsid,
-        .name = "SlotKeeperLib.SlotKeeper",
-        .progId = "SlotKeeperLib.SlotKeeper",
-        .versionIndependentProgId = "SlotKeeperLib.SlotKeeper",
-        .typeLib = kLibId,
-        .version = "9.0",
-    };
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<SlotKeeper>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<SlotKeeper>(Library(), {.progId = "SlotKeeperLib.SlotKeeper"});
     return module;
 }
 

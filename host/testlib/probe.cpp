@@ -221,21 +221,14 @@ const CoClassInfo* Probe::ClassInfo() {
     return Library().classes[0];
 }
 
-const ClassKeys& Keys() {
-    static const ClassKeys keys{
-        .clsid = kClsid,
-        .name = "Probe Class",
-        .progId = "ProbeLib.Probe.1",
-        .versionIndependentProgId = "ProbeLib.Probe",
-        .threadingModel = "Both",
-        .typeLib = kLibId,
-        .version = "1.0",
-    };
-    return keys;
-}
-
 Module& TheModule() {
-    static Module module = SingleClassModule<Probe>(Keys(), &Library());
+    static Module module =
+        SingleClassModule<Probe>(Library(), {
+                                                .progId = "ProbeLib.Probe.1",
+                                                .versionIndependentProgId = "ProbeLib.Probe",
+                                                .name = "Probe Class",
+                                                .threadingModel = "Both",
+                                            });
     return module;
 }
 

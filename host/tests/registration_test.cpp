@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/classes.h"
+#include "host/module.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -38,6 +39,40 @@ TEST(Registration, TheToolRegistersTheListedKeysAndUnregistersThem) {
         ASSERT_FALSE(gone);
         EXPECT_EQ(gone.error().scode, REGDB_E_CLASSNOTREG);
         EXPECT_EQ(gone.error().number, kErrCannotCreateObject);
+    }
+}
+
+// The keys take the class identifier, the control flag and the type library
+// from the descriptions of the class and its library, so that a component
+// states each once.
+TEST(Registration, KeysComeFromTheClassAndLibraryDescriptions) {
+    const GUID clsid = Guid("{11111111-2222-3333-4444-555555555555}");
+    const GUID libid = Guid("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
+    const CoClassInfo control{.name = u"Gauge", .clsid = clsid, .control = true};
+    const TypeLibInfo lib{.libid = libid, .majorVersion = 3, .minorVersion = 2};
+
+    ClassKeys keys = KeysOf(control, &lib, {.progId = "Lib.Gauge", .threadingModel = "Both"});
+    EXPECT_EQ(keys.clsid, clsid);
+    EXPECT_TRUE(keys.control);
+    EXPECT_EQ(keys.name, "Lib.Gauge");  // the programmatic name stands for all three
+    EXPECT_EQ(keys.versionIndependentProgId, "Lib.Gauge");
+    EXPECT_EQ(keys.threadingModel, "Both");
+    EXPECT_EQ(keys.typeLib, libid);
+    EXPECT_EQ(keys.version, "3.2");
+
+    const CoClassInfo page{.name = u"Page", .clsid = clsid};
+    for (const TypeLibInfo* in : {&lib, static_cast<const TypeLibInfo*>(nullptr)}) {
+        ClassKeys pageKeys = KeysOf(page, in,
+                                    {.progId = "Lib.Page.1",
+                                     .versionIndependentProgId = "Lib.Page",
+                                     .name = "Page Class",
+                                     .namesTypeLib = false});
+        EXPECT_FALSE(pageKeys.control);
+        EXPECT_EQ(pageKeys.name, "Page Class");
+        EXPECT_EQ(pageKeys.progId, "Lib.Page.1");
+        EXPECT_EQ(pageKeys.versionIndependentProgId, "Lib.Page");
+        EXPECT_TRUE(pageKeys.typeLib.IsNull());
+        EXPECT_EQ(pageKeys.version, "");
     }
 }
 

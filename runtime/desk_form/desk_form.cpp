@@ -10,33 +10,18 @@ const host::GUID kLibId = host::Guid("{6E6D1CB5-3B1F-4F0E-9A57-2C1D3E4F5A75}");
 
 const host::TypeLibInfo& Library() {
     static const host::TypeLibInfo lib{
-        u"Desk",
-        kLibId,
-        1,
-        0,
-        0x409,
-        u"Forms of the host run time",
-        {&runtime::FormClass::Interface(), &runtime::FormClass::Events()},
-        {runtime::FormClass::ClassInfo()}};
+        .name = u"Desk",
+        .libid = kLibId,
+        .help = u"Forms of the host run time",
+        .interfaces = {&runtime::FormClass::Interface(), &runtime::FormClass::Events()},
+        .classes = {runtime::FormClass::ClassInfo()},
+    };
     return lib;
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys = [] {
-        host::ClassKeys k;
-        k.clsid = runtime::FormClass::kClsid;
-        k.name = "Desk.Form";
-        k.progId = "Desk.Form";
-        k.versionIndependentProgId = "Desk.Form";
-        k.typeLib = kLibId;
-        k.version = "1.0";
-        return k;
-    }();
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<runtime::FormClass>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<runtime::FormClass>(Library(), {.progId = "Desk.Form"});
     return module;
 }
 
