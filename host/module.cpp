@@ -66,19 +66,6 @@ HRESULT Module::UnregisterServer() {
     return s ? S_OK : SELFREG_E_CLASS;
 }
 
-ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& typeLib,
-                           std::string version) {
-    ClassKeys k;
-    k.clsid = clsid;
-    k.name = progId;
-    k.versionIndependentProgId = progId;
-    k.progId = std::move(progId);
-    k.control = true;
-    k.typeLib = typeLib;
-    k.version = std::move(version);
-    return k;
-}
-
 ClassKeys KeysOf(const CoClassInfo& cls, const TypeLibInfo* lib, const Registration& r) {
     ClassKeys k;
     k.clsid = cls.clsid;

@@ -85,12 +85,6 @@ struct ClassKeys {
     std::string version{};     // written as Version when not empty
 };
 
-// The keys of a control class whose class key, programmatic name and
-// version-independent name are all `progId` ("Lib.Class"), apartment
-// threaded, with its type library and version ("3.0").
-ClassKeys ControlClassKeys(const GUID& clsid, std::string progId, const GUID& typeLib,
-                           std::string version);
-
 // What the registry records of a creatable class beyond its type
 // information; with the class information it gives the class's keys
 // (KeysOf), so that a component describes each class once.

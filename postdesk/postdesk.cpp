@@ -258,14 +258,9 @@ const host::CoClassInfo* PostDesk::ClassInfo() {
     return Library().classes[0];
 }
 
-const host::ClassKeys& Keys() {
-    static const host::ClassKeys keys =
-        host::ControlClassKeys(kClsid, "PostDesk1.PostDesk", kLibId, "1.0");
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::SingleClassModule<PostDesk>(Keys(), &Library());
+    static host::Module module =
+        host::SingleClassModule<PostDesk>(Library(), {.progId = "PostDesk1.PostDesk"});
     return module;
 }
 
