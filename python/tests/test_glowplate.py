@@ -49,3 +49,14 @@ def test_a_show_mask_that_is_not_numbers_is_an_error(plate):
     with pytest.raises(automation.AutomationError) as error:
         plate.SetShowMask("abc", 3)
     assert error.value.number == 13
+
+
+def test_show_mask_comes_back_as_a_list_through_a_control_on_a_form():
+    # The control object on a form describes the control's own members, so
+    # the buffer declared as an array by reference comes back here too.
+    register("lib/glowPlate.ocx")
+    register("lib/deskform.dll")
+    form = automation.Dispatch("Desk.Form")
+    plate = form.Controls.Add("glowPlate.glowPlate.1", "plate1")
+    plate.Text = "-12.5"
+    assert plate.GetShowMask(None, 8) == [0, 0, 0, 0x08, 0x24, 0x5D | 0x80, 0x6B, 0x77]
