@@ -14,15 +14,18 @@
 // a NoSuspendScope from claiming a slot until it has handed it over, so the
 // owner never waits on a suspended poster. `seq` counts the changes to the
 // queue other than posts: a waiting owner spins on it and on its next slot
-// briefly, then sleeps on its semaphore; `sleepers` lets a poster skip the
-// counter and the semaphore when nobody sleeps (a post that finds a sleeper
-// may leave a spare count, which costs the owner one extra look at its
-// queue). The poster's hand-over and its look at `sleepers`, and the
-// owner's count among the sleepers and its last look at the queue, are
-// sequentially consistent: one of the two sees the other's write, so no
+// briefly, then raises `sleeping` and sleeps on its semaphore. A poster
+// skips the counter and the semaphore unless `sleeping` is up, and only the
+// one that takes it down posts the semaphore, so however many posts reach a
+// sleeping owner before it runs, it is woken once (a wake that comes just
+// after the owner stopped waiting leaves a spare count, which costs it one
+// extra look at its queue). The poster's hand-over and its look at
+// `sleeping`, and the owner's raising it and its last look at the queue,
+// are sequentially consistent: one of the two sees the other's write, so no
 // post is left to a sleeping owner. The queue table's mutex guards the
 // table from thread id to queue.
 #include <immintrin.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
@@ -94,7 +97,7 @@ struct MessageQueue {
     std::atomic<size_t> timerCount{0};
 
     alignas(64) std::atomic<uint32_t> seq{0};
-    std::atomic<uint32_t> sleepers{0};
+    std::atomic<bool> sleeping{false};  // raised by the owner, taken down by its waker
     // The owner sleeps on it. A semaphore rather than a bare futex: the wait
     // is then a blocking call that a sanitizer's run time knows, and it
     // delivers signals (suspend, terminate) to the sleeper at once.
@@ -113,8 +116,8 @@ struct MessageQueue {
         // The owner watches its next slot and `overflowing` while it spins;
         // only a sleeping owner needs the counter moved and the semaphore
         // posted. Either the owner's last look before it sleeps sees the
-        // message or this look sees the owner counted in.
-        if (sleepers.load() != 0) Wake();
+        // message or this look sees `sleeping` up.
+        if (sleeping.load()) Wake();
         return true;
     }
     // Any thread, inside a NoSuspendScope.
@@ -126,7 +129,7 @@ struct MessageQueue {
     // Owner only: whether a post is waiting to be taken. A slot claimed but
     // not yet handed over does not count; its poster wakes the owner. The
     // loads are sequentially consistent: the last look before sleeping
-    // pairs with a poster's look at `sleepers`.
+    // pairs with a poster's look at `sleeping`.
     bool HasIncoming() const { return ring.HeadReady() || (overflowing.load() && ring.Drained()); }
     // Owner only: moves what was posted since the last look into `posted`.
     // `overflow` keeps its capacity, so a long burst rarely allocates.
@@ -149,7 +152,7 @@ struct MessageQueue {
     }
     void Wake() {
         seq.fetch_add(1);
-        if (sleepers.load() != 0) sem_post(&wakeUp);
+        if (sleeping.load() && sleeping.exchange(false)) sem_post(&wakeUp);
     }
 };
 
@@ -303,12 +306,19 @@ void HandleSent(SentMessage& sent) {
 
 // Waits for the queue to change, at most until `dueMs` on the message clock
 // and at most `capMs` of real time. Spins first: a message that comes within
-// a few microseconds is taken without going to sleep.
+// a few microseconds is taken without going to sleep. The spin yields the
+// processor now and then, so that where threads outnumber processors the
+// posters it waits for get to run rather than lose their turn to it.
 void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t capMs) {
     constexpr int kSpins = 4000;
-    for (int i = 0; i < kSpins; ++i) {
+    constexpr int kSpinsPerYield = 250;
+    for (int i = 1; i <= kSpins; ++i) {
         if (q.seq.load(std::memory_order_relaxed) != seenSeq || q.HasIncoming()) return;
-        _mm_pause();
+        if (i % kSpinsPerYield == 0) {
+            sched_yield();
+        } else {
+            _mm_pause();
+        }
     }
     uint64_t waitMs = capMs;
     if (dueMs != UINT64_MAX) {
@@ -323,12 +333,12 @@ void WaitForChange(MessageQueue& q, uint32_t seenSeq, uint64_t dueMs, uint64_t c
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1'000'000'000;
     }
-    q.sleepers.fetch_add(1);
+    q.sleeping.store(true);
     if (q.seq.load() == seenSeq && !q.HasIncoming()) {
         UnblockThreadControlSignals();
         sem_timedwait(&q.wakeUp, &deadline);
     }
-    q.sleepers.fetch_sub(1);
+    q.sleeping.store(false);
 }
 
 constexpr uint64_t kLongWaitMs = 60'000;

@@ -11,7 +11,7 @@
 // The hand-over is a sequentially consistent store: a poster that looks at
 // something of the owner's right after TryPush (whether it sleeps) and an
 // owner that looks at HeadReady right after a sequentially consistent write
-// of its own (counting itself among the sleepers) cannot both miss the
+// of its own (raising its sleeping flag) cannot both miss the
 // other's write. A claimed slot is not ready until its poster hands it over,
 // so a poster must not be stopped between the two (the caller's care: the
 // platform posts inside a NoSuspendScope).
