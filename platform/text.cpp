@@ -115,15 +115,28 @@ unsigned char Utf16CharToAnsi(char16_t c) {
     return '?';
 }
 
+// ASCII is the same in both forms: the loops below convert it directly and
+// look up only the rest.
 std::u16string AnsiToUtf16(std::string_view s) {
-    std::u16string out(s.size(), u'\0');
-    for (size_t i = 0; i < s.size(); ++i) out[i] = AnsiCharToUtf16(s[i]);
+    std::u16string out;
+    AnsiToUtf16(s, out);
     return out;
+}
+
+void AnsiToUtf16(std::string_view s, std::u16string& out) {
+    out.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        out[i] = c < 0x80 ? c : AnsiCharToUtf16(c);
+    }
 }
 
 std::string Utf16ToAnsi(std::u16string_view s) {
     std::string out(s.size(), '\0');
-    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(Utf16CharToAnsi(s[i]));
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        out[i] = static_cast<char>(c < 0x80 ? c : Utf16CharToAnsi(c));
+    }
     return out;
 }
 

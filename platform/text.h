@@ -17,6 +17,8 @@ char32_t CodePointAt(std::u16string_view utf16, size_t* i);
 
 // Windows-1252 bytes to UTF-16 and back.
 std::u16string AnsiToUtf16(std::string_view ansi);
+// The same into `out`, replacing what it held and keeping its capacity.
+void AnsiToUtf16(std::string_view ansi, std::u16string& out);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 char16_t AnsiCharToUtf16(unsigned char c);
 // The Windows-1252 byte of one UTF-16 unit, or '?' when the code page lacks it.

@@ -16,6 +16,11 @@ TEST_P(AnsiTable, MapsBothWays) {
     const AnsiCase& c = GetParam();
     EXPECT_EQ(AnsiCharToUtf16(c.byte), c.unit);
     EXPECT_EQ(Utf16CharToAnsi(c.unit), c.byte);
+    // Within text, between ASCII on both sides.
+    std::string bytes = std::string("x") + static_cast<char>(c.byte) + "y";
+    std::u16string units = u"x" + std::u16string(1, c.unit) + u"y";
+    EXPECT_EQ(AnsiToUtf16(bytes), units);
+    EXPECT_EQ(Utf16ToAnsi(units), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows1252, AnsiTable,
@@ -23,6 +28,12 @@ INSTANTIATE_TEST_SUITE_P(Windows1252, AnsiTable,
                                            AnsiCase{0x9F, u'\u0178'}, AnsiCase{0xE1, u'á'},
                                            AnsiCase{0xF1, u'ñ'}, AnsiCase{0x81, u'\u0081'},
                                            AnsiCase{0xFF, u'ÿ'}, AnsiCase{0x00, u'\0'}));
+
+TEST(Text, AnsiIntoAStringReplacesWhatItHeld) {
+    std::u16string out = u"a much longer text than what comes";
+    AnsiToUtf16("\x80 ok", out);
+    EXPECT_EQ(out, u"\u20AC ok");
+}
 
 TEST(Text, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(Utf16ToAnsi(u"a\u4E2Db\u0100"), "a?b?");

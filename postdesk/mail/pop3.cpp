@@ -50,6 +50,21 @@ host::Result<int16_t> MessageCount(std::u16string_view reply) {
     return static_cast<int16_t>(count);
 }
 
+// The size a RETR reply announces ("+OK 5120 octets"), as room to make
+// for the message before its lines arrive; 0 when the reply names none.
+// A server's figure is a hint only: it is capped, so that a false one
+// cannot make the download hold much more memory than the messages need.
+size_t AnnouncedSize(std::u16string_view reply) {
+    constexpr size_t kMostReserved = 1 << 20;
+    size_t size = 0;
+    for (size_t i = kAccepted.size() + 1; i < reply.size() && reply[i] >= u'0' && reply[i] <= u'9';
+         ++i) {
+        size = size * 10 + static_cast<size_t>(reply[i] - u'0');
+        if (size > kMostReserved) return kMostReserved;
+    }
+    return size;
+}
+
 host::AutomationError FileError(int error) {
     return host::RuntimeError(error == ENOENT ? host::kErrPathNotFound : host::kErrPathFileAccess);
 }
@@ -68,6 +83,67 @@ host::Status WriteAndClose(int fd, std::string_view bytes) {
     }
     if (::close(fd) != 0) return host::RuntimeError(host::kErrDeviceIo);
     return {};
+}
+
+// Fetches messages one after another into the work file. When the caller
+// names the message that comes next, its RETR goes out as soon as the "."
+// line of this one has arrived, before this one is written to the file, so
+// that the server prepares the next message while this one is saved. The
+// wire still carries one command, its whole reply, then the next command.
+// A RETR that cannot go out early is sent again in its own turn, after its
+// DownloadStart, where its failure is reported as ever.
+class Extractor {
+  public:
+    Extractor(int32_t socket, const std::u16string& workDirectory, TransferEvents& events)
+        : socket_(socket),
+          path_(mail::WorkFile(workDirectory, kRetrieveFileName)),
+          events_(events) {}
+
+    // ExtractMessage for `number`, then the early RETR of `next` unless it
+    // is 0.
+    host::Result<Extracted> Extract(int32_t number, int32_t next, std::u16string& message);
+    const std::string& path() const { return path_; }
+
+  private:
+    const int32_t socket_;
+    const std::string path_;
+    TransferEvents& events_;
+    int32_t requested_ = 0;  // the message whose RETR went out early, or 0
+    std::u16string line_;
+};
+
+host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u16string& message) {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
+    auto abandon = [fd](const host::Result<Step>& step) -> host::Result<Extracted> {
+        ::close(fd);
+        if (!step) return Trapped(kExtractPrefix, step.error());
+        return Extracted::Event;
+    };
+
+    host::Result<Step> step =
+        requested_ == number
+            ? mail::ReadAccepted(socket_, kAccepted, line_, events_)
+            : mail::Command(socket_, Numbered(u"RETR", number), kAccepted, line_, events_);
+    requested_ = 0;
+    if (Stopped(step)) return abandon(step);
+    message.clear();
+    message.reserve(AnnouncedSize(line_));
+    for (;;) {
+        step = mail::ReadReply(socket_, line_, events_);
+        if (Stopped(step)) return abandon(step);
+        if (line_ == u".") break;
+        std::u16string_view text = line_;
+        if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
+        (message += text) += u"\r\n";
+    }
+    if (next != 0) {
+        host::Result<bool> sent = SendSocket(socket_, Numbered(u"RETR", next), 0);
+        if (sent && *sent) requested_ = next;
+    }
+    if (host::Status written = WriteAndClose(fd, platform::Utf16ToAnsi(message)); !written)
+        return Trapped(kExtractPrefix, written.error());
+    return Extracted::Complete;
 }
 
 // One download in progress: the account, its connection, and the messages
@@ -96,7 +172,7 @@ class Download {
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
     std::vector<MailRecord> fetched_;
-    std::u16string scratch_;  // the message being fetched
+    std::u16string message_;  // the message being fetched
     std::u16string reply_;
 };
 
@@ -164,22 +240,22 @@ host::Result<Step> Download::LogIn() {
 }
 
 host::Status Download::Fetch(int16_t count, bool& ended) {
-    std::string file = mail::WorkFile(store_.WorkDirectory(), kRetrieveFileName);
+    Extractor extractor(state_.socket, store_.WorkDirectory(), events_);
     for (int32_t n = 1; n <= count; ++n) {
         events_.DownloadStart(static_cast<int16_t>(n), count);
-        host::Result<Extracted> extracted =
-            ExtractMessage(state_.socket, n, store_.WorkDirectory(), events_, scratch_);
+        host::Result<Extracted> extracted = extractor.Extract(n, n < count ? n + 1 : 0, message_);
         if (!extracted) return extracted.error();
         if (*extracted == Extracted::Event) {
             ended = true;
             return {};
         }
         // The file has served its turn: the text it holds is kept here
-        // until the messages are stored together, copied out of the
-        // buffer that each message grows in, so that it takes no more
-        // memory than it needs.
-        ::unlink(file.c_str());
-        fetched_.push_back({account_.AccountName(), scratch_});
+        // until the messages are stored together. A buffer the server's
+        // announced size left much larger than its text is copied to
+        // one that fits.
+        ::unlink(extractor.path().c_str());
+        if (message_.capacity() > message_.size() + message_.size() / 4) message_.shrink_to_fit();
+        fetched_.push_back({account_.AccountName(), std::move(message_)});
     }
     return {};
 }
@@ -216,35 +292,7 @@ host::Result<Step> Download::Quit() {
 host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
                                        const std::u16string& workDirectory, TransferEvents& events,
                                        std::u16string& message) {
-    std::string path = mail::WorkFile(workDirectory, kRetrieveFileName);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
-    auto abandon = [fd]() { ::close(fd); };
-
-    std::u16string line;
-    host::Result<Step> step =
-        mail::Command(socket, Numbered(u"RETR", number), kAccepted, line, events);
-    if (Stopped(step)) {
-        abandon();
-        if (!step) return Trapped(kExtractPrefix, step.error());
-        return Extracted::Event;
-    }
-    message.clear();
-    for (;;) {
-        step = mail::ReadReply(socket, line, events);
-        if (Stopped(step)) {
-            abandon();
-            if (!step) return Trapped(kExtractPrefix, step.error());
-            return Extracted::Event;
-        }
-        if (line == u".") break;
-        std::u16string_view text = line;
-        if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
-        (message += text) += u"\r\n";
-    }
-    if (host::Status written = WriteAndClose(fd, platform::Utf16ToAnsi(message)); !written)
-        return Trapped(kExtractPrefix, written.error());
-    return Extracted::Complete;
+    return Extractor(socket, workDirectory, events).Extract(number, 0, message);
 }
 
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,

@@ -72,7 +72,18 @@ constexpr ErrnoCode kErrnoCodes[] = {
 int g_starts = 0;
 int32_t g_lastError = 0;
 int32_t g_lookupError = 0;  // the last failed lookup, for the connect after it
-std::array<std::string, kChannels> g_pending;
+// Text received on each channel but not yet returned: the bytes of
+// `text` from `start` on. Lines are taken by moving `start`; the text taken
+// is dropped when all of it has been or it outgrows what is left.
+struct Pending {
+    std::string text;
+    size_t start = 0;
+    void Clear() {
+        text.clear();
+        start = 0;
+    }
+};
+std::array<Pending, kChannels> g_pending;
 size_t g_sendLimit = 0;
 
 bool Fail(int32_t code) {
@@ -220,19 +231,26 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
         return true;
     }
 
-    std::string& pending = g_pending[static_cast<size_t>(channel)];
+    Pending& pending = g_pending[static_cast<size_t>(channel)];
     // Where the search for CR LF resumes: text already searched holds none.
-    size_t searchFrom = 0;
+    size_t searchFrom = pending.start;
     int reads = 0;
     char buffer[kLineReadSize];
     for (;;) {
-        size_t end = pending.find("\r\n", searchFrom);
+        size_t end = pending.text.find("\r\n", searchFrom);
         if (end != std::string::npos) {
-            line = platform::AnsiToUtf16(std::string_view(pending).substr(0, end));
-            pending.erase(0, end + 2);
+            platform::AnsiToUtf16(
+                std::string_view(pending.text).substr(pending.start, end - pending.start), line);
+            pending.start = end + 2;
+            if (pending.start == pending.text.size()) {
+                pending.Clear();
+            } else if (pending.start > pending.text.size() / 2) {
+                pending.text.erase(0, pending.start);
+                pending.start = 0;
+            }
             return true;
         }
-        searchFrom = pending.empty() ? 0 : pending.size() - 1;
+        searchFrom = std::max(pending.start, pending.text.empty() ? 0 : pending.text.size() - 1);
         // Reading socket 0 would read the program's standard input.
         if (socket <= 0) {
             line.clear();
@@ -251,13 +269,13 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
             line.clear();
             return false;
         }
-        pending.append(buffer, static_cast<size_t>(n));
+        pending.text.append(buffer, static_cast<size_t>(n));
     }
 }
 
 void DiscardPending(int32_t channel) {
     assert(channel >= 0 && channel < kChannels && "no such channel");
-    g_pending[static_cast<size_t>(channel)].clear();
+    g_pending[static_cast<size_t>(channel)].Clear();
 }
 
 host::Result<bool> ReleaseSocket(int32_t socket) {

@@ -33,9 +33,11 @@ class Use {
     sqlite3_stmt* s_;
 };
 
+// Binds the text in place: it must stay put until the statement is reset
+// (the Use around each step), which spares a copy of every message.
 void BindText(sqlite3_stmt* s, int index, const std::u16string& text) {
     sqlite3_bind_text16(s, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
-                        SQLITE_TRANSIENT);
+                        SQLITE_STATIC);
 }
 
 std::u16string ColumnText(sqlite3_stmt* s, int column) {
@@ -104,9 +106,13 @@ host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path
     }
     sqlite3_extended_result_codes(table->db_, 1);
     sqlite3_busy_timeout(table->db_, kBusyTimeoutMs);
+    // A new file gets pages of 16 KB: a message of a few KB then fits one
+    // page, or spills into one more, where 4 KB pages chain three or more.
+    // A file made earlier keeps the page size it has.
+    host::Status opened = fresh ? table->Exec("PRAGMA page_size=16384") : host::Status();
     // The journal mode reads the file's header: a file that is no database
     // fails here, before anything is written to it.
-    host::Status opened = table->Exec("PRAGMA journal_mode=WAL");
+    if (opened) opened = table->Exec("PRAGMA journal_mode=WAL");
     if (opened && fresh) opened = table->Exec(kSchema);
     if (opened) opened = table->Prepare();
     if (opened) opened = table->Refresh();

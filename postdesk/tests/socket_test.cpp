@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text.h"
 #include "postdesk/net/socket_layer.h"
 #include "postdesk/tests/loopback.h"
 
@@ -130,6 +131,33 @@ TEST_F(SocketLayer, SeveralLinesInOneReadComeOnePerCall) {
     EXPECT_EQ(Line(), u"");  // CR LF alone
     // The peer has closed: these lines come without a read.
     EXPECT_EQ(Line(), u"three");
+}
+
+TEST_F(SocketLayer, ALineStartedAfterLinesTakenIsCompletedByTheNextRead) {
+    ScriptedPeer peer;
+    std::atomic<int> client{-1};
+    peer.Run([&](int conn) {
+        Send(conn, "one\r\ntw");
+        WaitUntilRead(client);
+        Send(conn, "o\r");
+        WaitUntilRead(client);
+        Send(conn, "\nthree\r\n");
+    });
+    Connect(peer);
+    EXPECT_EQ(Line(), u"one");
+    client = socket_;
+    EXPECT_EQ(Line(), u"two");
+    EXPECT_EQ(Line(), u"three");
+}
+
+TEST_F(SocketLayer, ManyLinesInFewReadsComeInOrder) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    ScriptedPeer peer;
+    peer.Run([&](int conn) { Send(conn, text); });
+    Connect(peer);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(Line(), u"line " + platform::Utf8ToUtf16(std::to_string(i))) << i;
 }
 
 TEST_F(SocketLayer, TextLeftOverIsReturnedOnTheNextConnection) {

@@ -215,6 +215,46 @@ TEST_F(PeerTest, AConnectionCutInAMessageKeepsTheMessagesBeforeItAndSpoilsNoLate
     EXPECT_EQ(log_.events.back(), "Disconnected");
 }
 
+TEST_F(PeerTest, AConnectionCutBetweenMessagesIsReportedAfterTheNextDownloadStart) {
+    ScriptedServer server;
+    Script script = Pop3Opening(2);
+    Append<Step>(script,
+                 {Hear(), Say("+OK"), SayRaw("Subject: whole\r\n\r\nbody\r\n.\r\n"), Cut()});
+    server.Play({script});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    ASSERT_EQ(log_.events.size(), 7u);
+    EXPECT_EQ(log_.events[4], "DownloadStart 1/2");
+    EXPECT_EQ(log_.events[5], "DownloadStart 2/2");
+    EXPECT_TRUE(log_.events[6].starts_with("WinsockError ")) << log_.events[6];
+    EXPECT_EQ(Texts(1), (std::vector<std::string>{Lines({"Subject: whole", "", "body"})}));
+    EXPECT_EQ(state_.socket, 0);
+}
+
+// The size a RETR reply announces is a hint for the buffer only: too large,
+// too small, absent or no number, the message is stored as it came.
+TEST_F(PeerTest, TheSizeARetrReplyAnnouncesDoesNotChangeTheMessage) {
+    const std::vector<std::string> replies = {"+OK 99999999999999999999999 octets", "+OK 3 octets",
+                                              "+OK", "+OK message follows"};
+    ScriptedServer server;
+    Script script = Pop3Opening(static_cast<int>(replies.size()));
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        std::string subject = "Subject: " + std::to_string(i);
+        Append<Step>(script, {Hear(), Say(replies[i]),
+                              SayRaw(subject + "\r\n\r\n" + std::string(300, 'x') + "\r\n.\r\n")});
+        expected.push_back(Lines({subject, "", std::string(300, 'x')}));
+    }
+    Append<Step>(script, {Hear(), Say("+OK bye")});
+    server.Play({script});
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(Texts(1), expected);
+    EXPECT_EQ(log_.events.back(), "Disconnected");
+}
+
 TEST_F(PeerTest, AnEmptyPasswordIsAskedForUntilTheHostSetsItOrCancels) {
     Set(AccountText::Password, u"");
     int asked = 0;
