@@ -92,7 +92,11 @@ host::Result<MailPorts> ResolveMailPorts();
 // transaction once the last one is complete (or, when the download ends
 // early, the messages completed so far); only then, with DeleteOnServer,
 // is DELE sent for each stored message. A message cut off by the server
-// is never stored.
+// is never stored. The RETR of each message but the first goes out as soon
+// as the previous message has arrived whole, before that one is written to
+// "RetrieveMail.tmp": the server prepares the next message while the last
+// is saved, and the wire still carries each command after the whole reply
+// to the one before.
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
                            TransferEvents& events, uint16_t port);
 
