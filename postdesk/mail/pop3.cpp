@@ -172,7 +172,6 @@ class Download {
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
     std::vector<MailRecord> fetched_;
-    std::u16string message_;  // the message being fetched
     std::u16string reply_;
 };
 
@@ -241,9 +240,10 @@ host::Result<Step> Download::LogIn() {
 
 host::Status Download::Fetch(int16_t count, bool& ended) {
     Extractor extractor(state_.socket, store_.WorkDirectory(), events_);
+    std::u16string message;
     for (int32_t n = 1; n <= count; ++n) {
         events_.DownloadStart(static_cast<int16_t>(n), count);
-        host::Result<Extracted> extracted = extractor.Extract(n, n < count ? n + 1 : 0, message_);
+        host::Result<Extracted> extracted = extractor.Extract(n, n < count ? n + 1 : 0, message);
         if (!extracted) return extracted.error();
         if (*extracted == Extracted::Event) {
             ended = true;
@@ -254,8 +254,8 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
         // announced size left much larger than its text is copied to
         // one that fits.
         ::unlink(extractor.path().c_str());
-        if (message_.capacity() > message_.size() + message_.size() / 4) message_.shrink_to_fit();
-        fetched_.push_back({account_.AccountName(), std::move(message_)});
+        if (message.capacity() > message.size() + message.size() / 4) message.shrink_to_fit();
+        fetched_.push_back({account_.AccountName(), std::move(message)});
     }
     return {};
 }

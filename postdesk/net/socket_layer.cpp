@@ -250,7 +250,7 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
             }
             return true;
         }
-        searchFrom = std::max(pending.start, pending.text.empty() ? 0 : pending.text.size() - 1);
+        searchFrom = pending.text.empty() ? 0 : pending.text.size() - 1;
         // Reading socket 0 would read the program's standard input.
         if (socket <= 0) {
             line.clear();
