@@ -315,7 +315,7 @@ struct Painter {
         bool winding = dc.state.fillMode == WINDING;
         // Every span lies within the points' columns: a polygon wholly
         // visible is written directly, row by row.
-        uint32_t* firstRow = edgeCount > 0 ? w.Unclipped(xmin, ymin, xmax, ymax - 1) : nullptr;
+        const bool direct = edgeCount > 0 && w.Unclipped(xmin, ymin, xmax, ymax - 1);
         for (int y = ymin; y < ymax; ++y) {
             int found = 0;
             for (int i = 0; i < edgeCount; ++i) {
@@ -331,9 +331,8 @@ struct Painter {
                 if (inside == 0) continue;
                 int64_t x0 = std::max<int64_t>(CrossingX(crossings[k]), INT32_MIN / 2);
                 int64_t x1 = std::min<int64_t>(CrossingX(crossings[k + 1]), INT32_MAX / 2);
-                if (firstRow) {
-                    FillPixels(firstRow + (y - ymin) * w.Stride() + (x0 - xmin), pixel,
-                               size_t(x1 - x0));
+                if (direct) {
+                    FillPixels(w.At(int(x0), y), pixel, size_t(x1 - x0));
                 } else {
                     w.Span(y, int(x0), int(x1), pixel);
                 }
