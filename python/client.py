@@ -93,12 +93,14 @@ class _Member:
         vars(self).update(d)
         self.params = [_Param(p) for p in d["params"]]
         # Worked out once for the calls: the declared types of the first n
-        # arguments for every n, and whether a call can take the fast path
-        # (positional arguments, no by-reference ones to send back).
+        # arguments for every n, whether a call can take the fast path
+        # (positional arguments, no by-reference ones to send back), and
+        # which by-reference arguments are arrays (buffers the call fills).
         args = self.arguments()
         types = tuple(p.type for p in args)
         self.types_of_first = [types[:n] for n in range(len(types) + 1)]
         self.fast = not any(p.byref for p in args)
+        self.filled = [bool(p.type & VT_ARRAY) for p in args if p.byref]
 
     def arguments(self):
         """The arguments a caller gives: a put's value is not one of them."""
@@ -181,8 +183,8 @@ def _shape(member, result, outs):
         return result
     # An argument declared as an array by reference is a buffer the call
     # fills: it comes back as a list. Other arrays come back as tuples.
-    filled = [p.type & VT_ARRAY for p in member.arguments() if p.byref]
-    outs = [list(v) if array and isinstance(v, tuple) else v for v, array in zip(outs, filled)]
+    outs = [list(v) if array and isinstance(v, tuple) else v
+            for v, array in zip(outs, member.filled)]
     if member.returns == VT_VOID:
         return outs[0] if len(outs) == 1 else tuple(outs)
     return (result,) + tuple(outs)
