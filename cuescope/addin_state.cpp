@@ -3,7 +3,6 @@
 #include "cuescope/addin_state.h"
 
 #include <array>
-#include <variant>
 
 #include "platform/text.h"
 
@@ -44,14 +43,6 @@ host::Result<std::shared_ptr<ide::VBControl>> CurrentControl() {
     std::shared_ptr<ide::VBControl> control = Addin().currentControl.lock();
     if (!control) return host::RuntimeError(host::kErrObjectNotSet);
     return control;
-}
-
-host::Result<std::u16string> ControlName(const ide::VBControl& control) {
-    platform::Result<ide::Property*> name = control.Properties().Item(u"Name");
-    if (!name) return FromEnvironment(name.error());
-    const auto* text = std::get_if<std::u16string>(&(*name)->Value());
-    if (!text) return host::RuntimeError(host::kErrTypeMismatch);
-    return *text;
 }
 
 std::u16string KindName(int32_t type) {

@@ -54,8 +54,6 @@ inline host::Status Env(const platform::Status& s) {
 host::Result<ide::Vbe*> Environment();
 // The current control; error 91 when there is none (or it is gone).
 host::Result<std::shared_ptr<ide::VBControl>> CurrentControl();
-// The value of the control's "Name" property as text.
-host::Result<std::u16string> ControlName(const ide::VBControl& control);
 
 // The kind name of a designer of component type `type` (5 "Form" to 9
 // "UserDocument"); empty for the types without a designer.
