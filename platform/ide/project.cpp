@@ -27,6 +27,18 @@ void KeepFirst(platform::Status& first, platform::Status next) {
     if (first && !next) first = std::move(next);
 }
 
+// Lets the environment forget a component that is going: its designer's
+// selection is cleared and it stops being the selected component and the
+// active code pane's. Gives the first failure a selection handler reported.
+platform::Status ForgetComponent(Vbe& vbe, VBComponent& component) {
+    platform::Status first;
+    if (component.Designer()) first = component.Designer()->ClearSelection();
+    if (vbe.SelectedVBComponent() == &component) vbe.SetSelectedVBComponent(nullptr);
+    if (vbe.ActiveCodePane() && &vbe.ActiveCodePane()->CodeModule().Parent() == &component)
+        vbe.SetActiveCodePane(nullptr);
+    return first;
+}
+
 template <class T>
 platform::Result<std::shared_ptr<T>> AtIndex(const std::vector<std::shared_ptr<T>>& list,
                                              int32_t index) {
@@ -306,11 +318,7 @@ platform::Status VBComponents::Remove(VBComponent& component) {
     if (&component.Collection() != &project_)
         return Fail(kErrInvalidCall, "The component belongs to another project");
     Vbe& vbe = project_.VBE();
-    platform::Status first;
-    if (component.Designer()) KeepFirst(first, component.Designer()->ClearSelection());
-    if (vbe.SelectedVBComponent() == &component) vbe.SetSelectedVBComponent(nullptr);
-    if (vbe.ActiveCodePane() && &vbe.ActiveCodePane()->CodeModule().Parent() == &component)
-        vbe.SetActiveCodePane(nullptr);
+    platform::Status first = ForgetComponent(vbe, component);
     auto keep = component.shared_from_this();
     std::erase(project_.list_, keep);
     KeepFirst(first, vbe.Hub()->ComponentRemoved(component));
@@ -361,14 +369,8 @@ platform::Status VBProjects::Remove(VBProject& project) {
         return Fail(kErrInvalidCall, "The project belongs to another environment");
     auto keep = *it;
     platform::Status first;
-    for (int32_t i = project.VBComponents().Count(); i >= 1; --i) {
-        auto component = *project.VBComponents().Item(i);
-        if (component->Designer()) KeepFirst(first, component->Designer()->ClearSelection());
-        if (vbe_.SelectedVBComponent() == component.get()) vbe_.SetSelectedVBComponent(nullptr);
-        if (vbe_.ActiveCodePane() &&
-            &vbe_.ActiveCodePane()->CodeModule().Parent() == component.get())
-            vbe_.SetActiveCodePane(nullptr);
-    }
+    for (int32_t i = project.VBComponents().Count(); i >= 1; --i)
+        KeepFirst(first, ForgetComponent(vbe_, **project.VBComponents().Item(i)));
     list_.erase(it);
     if (vbe_.ActiveVBProject() == &project)
         vbe_.SetActiveVBProject(list_.empty() ? nullptr : list_.front().get());
