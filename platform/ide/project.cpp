@@ -58,15 +58,13 @@ platform::Status Property::SetValue(PropertyValue value) {
     Designer& designer = parent_.Parent();
     if (platform::EqualsNoCase(name_, u"Name")) {
         auto* text = std::get_if<std::u16string>(&value);
-        if (!text || text->empty())
-            return Fail(kErrInvalidPropertyValue, "Invalid property value: Name must be a text");
+        if (!text || text->empty()) return InvalidValue("Name must be a text");
         if (platform::EqualsNoCase(*text, parent_.Name())) {
             value_ = std::move(value);
             return {};
         }
         if (!designer.NameFree(*text, parent_.Index(), nullptr))
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: the name " + Utf8(*text) + " is in use");
+            return InvalidValue("the name " + Utf8(*text) + " is in use");
         std::u16string oldName = parent_.Name();
         value_ = std::move(value);
         return designer.Parent().Collection().VBE().Hub()->ControlRenamed(parent_, oldName,
@@ -75,13 +73,11 @@ platform::Status Property::SetValue(PropertyValue value) {
     if (platform::EqualsNoCase(name_, u"Index")) {
         auto* number = std::get_if<int32_t>(&value);
         if (!number || *number < -1 || *number > 32767)
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: Index must be from -1 to 32767");
+            return InvalidValue("Index must be from -1 to 32767");
         int16_t oldIndex = parent_.Index();
         if (*number == oldIndex) return {};
         if (!designer.NameFree(parent_.Name(), static_cast<int16_t>(*number), &parent_))
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: the index is in use for " + Utf8(parent_.Name()));
+            return InvalidValue("the index is in use for " + Utf8(parent_.Name()));
         value_ = std::move(value);
         return designer.Parent().Collection().VBE().Hub()->ControlRenamed(parent_, parent_.Name(),
                                                                           oldIndex);
@@ -179,9 +175,7 @@ platform::Result<std::shared_ptr<VBControl>> Designer::AddControl(
     if (name.empty()) return Fail(kErrInvalidCall, "A control needs a name");
     if (container && &container->Parent() != this)
         return Fail(kErrInvalidCall, "The container sits on another designer");
-    if (index < -1)
-        return Fail(kErrInvalidPropertyValue,
-                    "Invalid property value: Index must be from -1 to 32767");
+    if (index < -1) return InvalidValue("Index must be from -1 to 32767");
     if (!NameFree(name, index, nullptr))
         return Fail(kErrInvalidPropertyValue, index < 0
                                                   ? "The name " + Utf8(name) + " is in use"
