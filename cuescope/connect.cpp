@@ -52,20 +52,12 @@ EventSourceObject* EventSourceObject::From(host::IDispatch* object) {
 
 // ---- Connect ----
 
-Connect::Connect() {
-    nonModalApp_ = true;
-}
-
 Connect::~Connect() {
     if (!connected_) return;
-    // The add-in is unloaded: what it shared with its document goes too.
-    AddinState& addin = Addin();
-    addin.document = nullptr;
-    addin.toolWindow = nullptr;
-    addin.vbe = nullptr;
-    addin.currentControl.reset();
-    addin.activeComponent.reset();
-    addin.topWindow = nullptr;
+    // The add-in is unloaded: what it shared with its document goes too, the
+    // document before the tool window it lives in.
+    Addin().document = nullptr;
+    Addin() = AddinState{};
 }
 
 template <class SourceT, class Observer>
