@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "platform/text.h"
-
 namespace cuescope {
 
 namespace {
@@ -27,11 +25,6 @@ constexpr std::array<Kind, 5> kKinds{{
 AddinState& Addin() {
     static AddinState state;
     return state;
-}
-
-host::AutomationError FromEnvironment(const platform::Error& error) {
-    return host::RuntimeError(static_cast<int32_t>(error.code),
-                              platform::Utf8ToUtf16(error.message));
 }
 
 host::Result<ide::Vbe*> Environment() {
@@ -59,9 +52,9 @@ bool IsKindName(std::u16string_view text) {
 
 host::Result<bool> ProjectRunning(ide::Vbe& vbe) {
     platform::Result<ide::CommandBar*> file = vbe.CommandBars().Item(u"File");
-    if (!file) return FromEnvironment(file.error());
+    if (!file) return ide::ToHost(file.error());
     platform::Result<std::shared_ptr<ide::CommandBarControl>> first = (*file)->Controls().Item(1);
-    if (!first) return FromEnvironment(first.error());
+    if (!first) return ide::ToHost(first.error());
     return !(*first)->Enabled();
 }
 
