@@ -7,6 +7,7 @@
 
 #include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
+#include "platform/ide/lookup.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
 
@@ -37,13 +38,6 @@ platform::Status ForgetComponent(Vbe& vbe, VBComponent& component) {
     if (vbe.ActiveCodePane() && &vbe.ActiveCodePane()->CodeModule().Parent() == &component)
         vbe.SetActiveCodePane(nullptr);
     return first;
-}
-
-template <class T>
-platform::Result<std::shared_ptr<T>> AtIndex(const std::vector<std::shared_ptr<T>>& list,
-                                             int32_t index) {
-    if (auto bad = CheckIndex(index, list.size()); !bad) return bad.error();
-    return list[static_cast<size_t>(index - 1)];
 }
 
 }  // namespace
@@ -87,15 +81,11 @@ platform::Status Property::SetValue(PropertyValue value) {
 }
 
 platform::Result<Property*> Properties::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return items_[static_cast<size_t>(index - 1)].get();
+    return detail::AtIndex(items_, index);
 }
 
 platform::Result<Property*> Properties::Item(std::u16string_view name) const {
-    for (const auto& p : items_) {
-        if (platform::EqualsNoCase(p->Name(), name)) return p.get();
-    }
-    return Fail(kErrSubscriptOutOfRange, "No property named " + Utf8(name));
+    return detail::ByName(items_, name, "property");
 }
 
 // --- controls --------------------------------------------------------------
@@ -129,7 +119,7 @@ int32_t VBControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBControl>> VBControls::Item(int32_t index) const {
-    return AtIndex(designer_.controls_, index);
+    return detail::AtIndex(designer_.controls_, index);
 }
 
 platform::Result<std::shared_ptr<VBControl>> VBControls::Item(std::u16string_view name) const {
@@ -287,14 +277,11 @@ int32_t VBComponents::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Item(int32_t index) const {
-    return AtIndex(project_.list_, index);
+    return detail::AtIndex(project_.list_, index);
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Item(std::u16string_view name) const {
-    for (const auto& c : project_.list_) {
-        if (platform::EqualsNoCase(c->Name(), name)) return c;
-    }
-    return Fail(kErrSubscriptOutOfRange, "No component named " + Utf8(name));
+    return detail::ByName(project_.list_, name, "component");
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Add(
@@ -337,14 +324,11 @@ int32_t VBProjects::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Item(int32_t index) const {
-    return AtIndex(list_, index);
+    return detail::AtIndex(list_, index);
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Item(std::u16string_view name) const {
-    for (const auto& p : list_) {
-        if (platform::EqualsNoCase(p->Name(), name)) return p;
-    }
-    return Fail(kErrSubscriptOutOfRange, "No project named " + Utf8(name));
+    return detail::ByName(list_, name, "project");
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Add(std::u16string_view name) {
