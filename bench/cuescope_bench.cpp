@@ -4,11 +4,8 @@
 // scan of the same module's lines that finds the same declarations in one
 // pass. The form has 40 controls with 4 procedures each (2,000 lines of
 // code), and ten times that to show the cost growing with the module.
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +13,7 @@
 #include "cuescope/extensibility.h"
 #include "host/classes.h"
 #include "host/dispatch.h"
-#include "platform/dynlib.h"
-#include "platform/paths.h"
+#include "own_root.h"
 #include "ratio.h"
 #include "runtime/ide/environment.h"
 
@@ -85,20 +81,8 @@ struct Scene {
     }
 };
 
-bool Register() {
-    static std::string root =
-        std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
-    ::setenv(platform::kRootVariable, ::mkdtemp(root.data()), 1);
-    std::atexit([] { std::filesystem::remove_all(root); });
-    platform::HMODULE m =
-        platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/CueScope.dll");
-    auto reg =
-        reinterpret_cast<host::HRESULT (*)()>(platform::GetProcAddress(m, "DllRegisterServer"));
-    return reg && reg() == host::S_OK;
-}
-
 void BM_ListOneControl(benchmark::State& state) {
-    static const bool registered = Register();
+    static const bool registered = bench::RegisterInOwnRoot("../lib/CueScope.dll");
     Scene scene(static_cast<int>(state.range(0)));
     if (!registered || !scene.document) {
         state.SkipWithError("cannot load the add-in");

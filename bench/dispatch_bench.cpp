@@ -2,15 +2,10 @@
 // resolved to an identifier, arguments converted, result boxed), against
 // the same work called through a function pointer that the compiler cannot
 // see through, so that the baseline is a real indirect call.
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "host/classes.h"
 #include "host/dispatch.h"
-#include "platform/dynlib.h"
-#include "platform/paths.h"
+#include "own_root.h"
 #include "ratio.h"
 
 namespace {
@@ -37,14 +32,7 @@ BENCHMARK(BM_IndirectCall);
 // The test component, registered in a platform root of its own that is
 // removed at exit.
 ComPtr<IDispatch> MakeProbe() {
-    static std::string root =
-        std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
-    ::setenv(platform::kRootVariable, ::mkdtemp(root.data()), 1);
-    std::atexit([] { std::filesystem::remove_all(root); });
-    platform::HMODULE m =
-        platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/probe.dll");
-    auto reg = reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllRegisterServer"));
-    if (!reg || reg() != S_OK) return nullptr;
+    if (!bench::RegisterInOwnRoot("../lib/probe.dll")) return nullptr;
     Result<ComPtr<IDispatch>> probe = CreateObject(u"ProbeLib.Probe");
     return probe ? *probe : nullptr;
 }

@@ -9,14 +9,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "host/classes.h"
+#include "own_root.h"
 #include "platform/atomic_file.h"
-#include "platform/dynlib.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ratio.h"
@@ -37,20 +35,12 @@ std::string FillerKey(int64_t i) {
 // test component registered, once per size, and makes it the current one.
 // The roots are removed at exit.
 bool UseRegistryOfSize(int64_t classes) {
-    static std::string base = [] {
-        std::string b = std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
-        ::mkdtemp(b.data());
-        std::atexit([] { std::filesystem::remove_all(base); });
-        return b;
-    }();
-    static platform::HMODULE probe =
-        platform::LoadLibrary(platform::ExecutableDirectory() + "/../lib/probe.dll");
     static std::map<int64_t, bool> made;
-    std::string root = base + "/" + std::to_string(classes);
+    std::string root = bench::ScratchFolder() + "/" + std::to_string(classes);
     ::setenv(platform::kRootVariable, root.c_str(), 1);
     if (auto it = made.find(classes); it != made.end()) return it->second;
-    auto reg = reinterpret_cast<long (*)()>(platform::GetProcAddress(probe, "DllRegisterServer"));
-    bool ok = reg && reg() == 0 && Registry::Update([&](platform::RegistryTree& tree) {
+    bool ok = bench::RegisterLibrary("../lib/probe.dll") &&
+              Registry::Update([&](platform::RegistryTree& tree) {
                   for (int64_t i = 0; i < classes; ++i)
                       tree.Create(Hive::ClassesRoot, FillerKey(i))
                           .SetValue("", "Filler class " + std::to_string(i));

@@ -14,21 +14,17 @@
 //   - PauseThread + ResumeThread on a busy worker, as it is.
 // Other calls go through the dispatch interface by identifier, as a script
 // host's would. The CPU times are the whole process's.
-#include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "host/classes.h"
 #include "host/events.h"
+#include "own_root.h"
 #include "platform/addr_of.h"
-#include "platform/dynlib.h"
-#include "platform/paths.h"
 #include "platform/threads.h"
 #include "ratio.h"
 #include "skein/ithread.h"
@@ -60,19 +56,7 @@ struct Control {
 // at exit, with a sink whose handlers are `onFunc` and `onDone`.
 Control MakeControl(std::function<void(int32_t id, const Variant& nResult)> onFunc,
                     std::function<void(int32_t id, int32_t value)> onDone) {
-    static std::string root = [] {
-        std::string r = std::filesystem::temp_directory_path().string() + "/desksuite-bench-XXXXXX";
-        ::setenv(platform::kRootVariable, ::mkdtemp(r.data()), 1);
-        std::atexit([] { std::filesystem::remove_all(root); });
-        return r;
-    }();
-    static bool registered = [] {
-        platform::HMODULE m =
-            platform::LoadLibrary(platform::ExecutableDirectory() + "/../bin/ansi/skein3.ocx");
-        auto reg =
-            reinterpret_cast<HRESULT (*)()>(platform::GetProcAddress(m, "DllRegisterServer"));
-        return reg && reg() == S_OK;
-    }();
+    static bool registered = bench::RegisterInOwnRoot("../bin/ansi/skein3.ocx");
     Control c;
     if (!registered) return c;
     Result<ComPtr<IDispatch>> made = CreateObject(u"Skein.Thread");

@@ -112,27 +112,9 @@ const host::TypeLibInfo& Library() {
     return lib;
 }
 
-host::ClassKeys KeysOf(const GUID& clsid, const char* progId) {
-    return host::ClassKeys{
-        .clsid = clsid,
-        .name = progId,
-        .progId = progId,
-        .versionIndependentProgId = progId,
-        .typeLib = kLibId,
-        .version = "1.0",
-    };
-}
-
-const std::vector<host::ClassKeys>& Keys() {
-    static const std::vector<host::ClassKeys> keys{
-        KeysOf(kConnectClsid, "CueScope.Connect"),
-        KeysOf(kDocumentClsid, "CueScope.docListEvents"),
-    };
-    return keys;
-}
-
 host::Module& TheModule() {
-    static host::Module module = host::LibraryModule<Connect, EventList>(Keys(), Library());
+    static host::Module module = host::LibraryModule<Connect, EventList>(
+        Library(), {{.progId = "CueScope.Connect"}, {.progId = "CueScope.docListEvents"}});
     return module;
 }
 

@@ -151,7 +151,8 @@ class FillGauge
         extent_ = host::Extent{paint::TwipsToHimetric(width), paint::TwipsToHimetric(height)};
     }
     void Show(bool visible) override {
-        if (visible && !window_) window_ = paint::CreatePaintedWindow(state_.ContainerWindow());
+        if (visible && !window_)
+            window_ = paint::CreatePaintedWindow(state_.ContainerWindow(), u"fillGaugeWindow");
         if (window_) platform::ShowWindow(window_, visible ? platform::SW_SHOW : platform::SW_HIDE);
     }
 

@@ -78,17 +78,18 @@ platform::LRESULT PaintedWindowProc(platform::HWND window, uint32_t message,
 
 }  // namespace
 
-platform::HWND CreatePaintedWindow(platform::HWND container) {
-    static const char16_t kClass[] = u"PaintedControlWindow";
+platform::HWND CreatePaintedWindow(platform::HWND container, const char16_t* className) {
     if (!container) return nullptr;
-    static const bool registered = [] {
+    // Each control library links its own copy of this function, so the
+    // flag is the calling library's, and so must be the class name.
+    static const bool registered = [className] {
         platform::WNDCLASSW wc;
         wc.lpfnWndProc = PaintedWindowProc;
-        wc.lpszClassName = kClass;
+        wc.lpszClassName = className;
         return platform::RegisterClassW(&wc) != 0;
     }();
     if (!registered) return nullptr;
-    return platform::CreateWindowExW(0, kClass, u"", platform::WS_CHILD, 0, 0, 1, 1, container,
+    return platform::CreateWindowExW(0, className, u"", platform::WS_CHILD, 0, 0, 1, 1, container,
                                      nullptr, nullptr, nullptr);
 }
 

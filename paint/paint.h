@@ -40,8 +40,10 @@ platform::COLORREF TranslateColor(platform::OLE_COLOR color);
 // The display controls' own window: a hidden child of `container` that
 // answers WM_ERASEBKGND as done, since every paint covers the whole control
 // from its off-screen bitmap and erasing would only flicker. Null when
-// there is no container or the window cannot be made.
-platform::HWND CreatePaintedWindow(platform::HWND container);
+// there is no container or the window cannot be made. `className` is the
+// window class of the calling control library: a name of its own (two
+// libraries cannot register one name), the same on every call.
+platform::HWND CreatePaintedWindow(platform::HWND container, const char16_t* className);
 
 // A control's size in twips as an extent in HIMETRIC (1440 twips and 2540
 // HIMETRIC to the inch), as a stream saves it.

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "postdesk/net/socket_layer.h"
+#include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
@@ -29,7 +30,7 @@ host::Status MakeFolder(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
     if (::mkdir(path.c_str(), 0777) == 0) return {};
-    return host::RuntimeError(errno == ENOENT ? host::kErrPathNotFound : host::kErrPathFileAccess);
+    return CreateError(errno);
 }
 
 }  // namespace

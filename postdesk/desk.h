@@ -43,8 +43,6 @@ class MailDesk {
     MailDesk(const MailDesk&) = delete;
     MailDesk& operator=(const MailDesk&) = delete;
 
-    bool Started() const { return started_; }
-
     // Marks the control started (for good), starts the socket layer
     // (WinsockError when it refuses), takes WorkDir with a "\" added unless
     // it ends with one as the work directory, makes that folder (one

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "postdesk/mail/transfer.h"
+#include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
@@ -17,18 +18,13 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr size_t kMaxLine = 76;
-constexpr int16_t kOutbox = 2;
 
 std::string NativeOf(std::u16string_view path) {
     return platform::NativePath(platform::Utf16ToUtf8(path));
 }
 
 host::Result<std::string> ReadAttachment(std::u16string_view path) {
-    platform::Result<std::string> bytes = platform::ReadWholeFile(NativeOf(path));
-    if (!bytes)
-        return host::RuntimeError(bytes.error().code == 2 ? host::kErrFileNotFound
-                                                          : host::kErrPathFileAccess);
-    return std::move(*bytes);
+    return ReadFileBytes(NativeOf(path));
 }
 
 // Calls `line` for each text line of `text`: lines end at CR LF, a lone CR
@@ -114,24 +110,21 @@ std::string QuotedName(std::u16string_view path) {
 }
 
 host::Status AppendAttachment(const MailCreator::Attachment& attachment, std::string& out) {
-    switch (attachment.encoding) {
-        case kEncodingBase64:
-            AppendLine(
-                out, "Content-Type: application/octet-stream; name=" + QuotedName(attachment.path));
-            AppendLine(out, "Content-Transfer-Encoding: base64");
-            out += "\r\n";
-            return EncodeFileBase64(attachment.path, out);
-        case kEncodingQuotedPrintable:
-            AppendLine(out, "Content-Type: text/plain; name=" + QuotedName(attachment.path));
-            AppendLine(out, "Content-Transfer-Encoding: quoted-printable");
-            out += "\r\n";
-            return EncodeFileQuotedPrintable(attachment.path, out);
-        default:
-            AppendLine(out, "Content-Type: text/plain; name=" + QuotedName(attachment.path));
-            AppendLine(out, "Content-Transfer-Encoding: 7bit");
-            out += "\r\n";
-            return ReadFilePlainText(attachment.path, out);
-    }
+    struct Form {
+        const char* type;
+        const char* encoding;
+        host::Status (*append)(std::u16string_view path, std::string& out);
+    };
+    Form form = attachment.encoding == kEncodingBase64
+                    ? Form{"application/octet-stream", "base64", EncodeFileBase64}
+                : attachment.encoding == kEncodingQuotedPrintable
+                    ? Form{"text/plain", "quoted-printable", EncodeFileQuotedPrintable}
+                    : Form{"text/plain", "7bit", ReadFilePlainText};
+    AppendLine(out,
+               std::string("Content-Type: ") + form.type + "; name=" + QuotedName(attachment.path));
+    AppendLine(out, std::string("Content-Transfer-Encoding: ") + form.encoding);
+    out += "\r\n";
+    return form.append(attachment.path, out);
 }
 
 }  // namespace
@@ -230,9 +223,9 @@ host::Result<std::u16string> MailCreator::Compose(const Store* store) const {
     }
     AppendLine(text, "--" + boundary + "--");
 
-    host::Result<std::shared_ptr<Folder>> outbox = store->Folders()->Item(kOutbox);
+    host::Result<std::shared_ptr<Folder>> outbox = store->Folders()->Item(FolderList::kOutbox);
     if (!outbox) return Trapped(kPrefix, outbox.error());
-    const std::string path = NativeOf(store->WorkDirectory() + kOutputFileName);
+    const std::string path = WorkFilePath(store->WorkDirectory(), kOutputFileName);
     if (!platform::WriteFileAtomically(path, text))
         return Trapped(kPrefix, host::RuntimeError(host::kErrPathFileAccess));
     std::u16string stored = platform::AnsiToUtf16(text);

@@ -1,7 +1,5 @@
 #include "postdesk/mail/exchange.h"
 
-#include "platform/paths.h"
-#include "platform/text.h"
 #include "postdesk/net/socket_layer.h"
 #include "postdesk/store/functions.h"
 
@@ -69,11 +67,6 @@ SocketCloser::~SocketCloser() {
     if (socket_ == 0) return;
     (void)ReleaseSocket(socket_);
     socket_ = 0;
-}
-
-std::string WorkFile(std::u16string_view workDirectory, std::u16string_view name) {
-    return platform::NativePath(
-        platform::Utf16ToUtf8(std::u16string(workDirectory) + std::u16string(name)));
 }
 
 }  // namespace postdesk::mail

@@ -62,7 +62,4 @@ class SocketCloser {
     int32_t& socket_;
 };
 
-// The native path of `name` in the work directory (which ends with "\").
-std::string WorkFile(std::u16string_view workDirectory, std::u16string_view name);
-
 }  // namespace postdesk::mail

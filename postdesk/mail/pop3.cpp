@@ -14,6 +14,7 @@
 #include "postdesk/mail/transfer.h"
 #include "postdesk/net/socket_layer.h"
 #include "postdesk/store/functions.h"
+#include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
@@ -26,7 +27,6 @@ namespace {
 constexpr std::u16string_view kDownloadPrefix = u"Sub DownloadMails failed: ";
 constexpr std::u16string_view kExtractPrefix = u"Sub ExtractMessage failed: ";
 constexpr std::u16string_view kAccepted = u"+OK";
-constexpr int16_t kInbox = 1;
 
 // A message number as commands carry it: a blank, then the digits, after
 // the command's own blank ("RETR  7").
@@ -65,10 +65,6 @@ size_t AnnouncedSize(std::u16string_view reply) {
     return size;
 }
 
-host::AutomationError FileError(int error) {
-    return host::RuntimeError(error == ENOENT ? host::kErrPathNotFound : host::kErrPathFileAccess);
-}
-
 // Writes `bytes` to the open file and closes it.
 host::Status WriteAndClose(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -85,7 +81,19 @@ host::Status WriteAndClose(int fd, std::string_view bytes) {
     return {};
 }
 
-// Fetches messages one after another into the work file. When the caller
+// How the fetching of one message ended.
+enum class Extracted {
+    Complete,  // the whole message is in the file
+    Event,     // WinsockError or ResponseError was raised: the download ends
+};
+
+// Fetches messages one after another into the work file "RetrieveMail.tmp":
+// sends "RETR" and the number with two blanks in front of its digits, then
+// writes every line up to the line "." with CR LF after it, a leading "."
+// removed; the caller's `message` gets the same text. The file is emptied
+// first and written whole once the "." line has arrived, so a message cut
+// off midway leaves no file that looks complete; a file that cannot be
+// written fails with the prefix "Sub ExtractMessage failed: ". When the caller
 // names the message that comes next, its RETR goes out as soon as the "."
 // line of this one has arrived, before this one is written to the file, so
 // that the server prepares the next message while this one is saved. The
@@ -95,12 +103,10 @@ host::Status WriteAndClose(int fd, std::string_view bytes) {
 class Extractor {
   public:
     Extractor(int32_t socket, const std::u16string& workDirectory, TransferEvents& events)
-        : socket_(socket),
-          path_(mail::WorkFile(workDirectory, kRetrieveFileName)),
-          events_(events) {}
+        : socket_(socket), path_(WorkFilePath(workDirectory, kRetrieveFileName)), events_(events) {}
 
-    // ExtractMessage for `number`, then the early RETR of `next` unless it
-    // is 0.
+    // Fetches message `number`, then sends the early RETR of `next` unless
+    // it is 0.
     host::Result<Extracted> Extract(int32_t number, int32_t next, std::u16string& message);
     const std::string& path() const { return path_; }
 
@@ -114,7 +120,7 @@ class Extractor {
 
 host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u16string& message) {
     int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Trapped(kExtractPrefix, FileError(errno));
+    if (fd < 0) return Trapped(kExtractPrefix, CreateError(errno));
     auto abandon = [fd](const host::Result<Step>& step) -> host::Result<Extracted> {
         ::close(fd);
         if (!step) return Trapped(kExtractPrefix, step.error());
@@ -263,7 +269,7 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
 // Appends what was fetched to the Inbox in one transaction.
 host::Status Download::StoreFetched() {
     if (fetched_.empty()) return {};
-    host::Result<std::shared_ptr<Folder>> inbox = store_.Folders()->Item(kInbox);
+    host::Result<std::shared_ptr<Folder>> inbox = store_.Folders()->Item(FolderList::kInbox);
     if (!inbox) return inbox.error();
     host::Result<std::vector<int64_t>> ids = (*inbox)->AppendAll(fetched_);
     if (!ids) return ids.error();
@@ -288,12 +294,6 @@ host::Result<Step> Download::Quit() {
 }
 
 }  // namespace
-
-host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
-                                       const std::u16string& workDirectory, TransferEvents& events,
-                                       std::u16string& message) {
-    return Extractor(socket, workDirectory, events).Extract(number, 0, message);
-}
 
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
                            TransferEvents& events, uint16_t port) {

@@ -11,6 +11,7 @@
 #include "postdesk/mail/exchange.h"
 #include "postdesk/mail/transfer.h"
 #include "postdesk/net/socket_layer.h"
+#include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
@@ -21,8 +22,6 @@ using mail::Stopped;
 namespace {
 
 constexpr std::u16string_view kPrefix = u"Sub SendMails failed: ";
-constexpr int16_t kOutbox = 2;
-constexpr int16_t kSentMails = 3;
 // QUIT is sent once, and again at most this many times while refused.
 constexpr int kQuitRepeats = 3;
 
@@ -91,7 +90,8 @@ host::Result<Sent> Sender::Send(int32_t index, Mail& message) {
     if (*step == Step::Failed) return Sent::StopAll;
     bool accepted = *step == Step::Ok;
     if (accepted)
-        if (host::Status moved = outbox_.MoveMail(index, kSentMails); !moved) return moved.error();
+        if (host::Status moved = outbox_.MoveMail(index, FolderList::kSentMails); !moved)
+            return moved.error();
     step = Close();
     if (!step) return step.error();
     if (*step == Step::Failed) return Sent::StopAll;
@@ -128,11 +128,9 @@ host::Result<Step> Sender::Transfer(Mail& message) {
 host::Result<Step> Sender::Upload(Mail& message) {
     if (host::Status written = message.WriteToFile(kOutputFileName); !written)
         return written.error();
-    platform::Result<std::string> text =
-        platform::ReadWholeFile(mail::WorkFile(store_.WorkDirectory(), kOutputFileName));
-    if (!text)
-        return host::RuntimeError(text.error().code == 2 ? host::kErrFileNotFound
-                                                         : host::kErrPathFileAccess);
+    host::Result<std::string> text =
+        ReadFileBytes(WorkFilePath(store_.WorkDirectory(), kOutputFileName));
+    if (!text) return text.error();
     events_.UploadStart();
     for (std::string_view line : SplitLines(*text)) {
         std::u16string out = line.starts_with('.') ? u"." : u"";
@@ -159,7 +157,7 @@ host::Status SendMails(const Store& store, int16_t accountIndex, TransferEvents&
                        uint16_t port) {
     host::Result<std::shared_ptr<Account>> account = store.Accounts()->Item(accountIndex);
     if (!account) return Trapped(kPrefix, account.error());
-    host::Result<std::shared_ptr<Folder>> outbox = store.Folders()->Item(kOutbox);
+    host::Result<std::shared_ptr<Folder>> outbox = store.Folders()->Item(FolderList::kOutbox);
     if (!outbox) return Trapped(kPrefix, outbox.error());
     const std::u16string name = (*account)->AccountName();
     Sender sender(store, **account, **outbox, events, port);

@@ -100,25 +100,7 @@ host::Result<MailPorts> ResolveMailPorts();
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
                            TransferEvents& events, uint16_t port);
 
-// How ExtractMessage ended.
-enum class Extracted {
-    Complete,  // the whole message is in the file
-    Event,     // WinsockError or ResponseError was raised: the download ends
-};
-
-// Fetches message `number` over the connected `socket` into the file
-// "RetrieveMail.tmp" in `workDirectory` (which ends with "\"): sends
-// "RETR" and the number with two blanks in front of its digits, then
-// writes every line up to the line "." with CR LF after it, a leading "."
-// removed; `message` gets the same text. The file is emptied first and
-// written whole once the "." line has arrived, so a message cut off midway
-// leaves no file that looks complete. Fails, with the prefix
-// "Sub ExtractMessage failed: ", when the file cannot be written.
-host::Result<Extracted> ExtractMessage(int32_t socket, int32_t number,
-                                       const std::u16string& workDirectory, TransferEvents& events,
-                                       std::u16string& message);
-
-// The file ExtractMessage fills during a download.
+// The file each message of a download passes through.
 inline constexpr char16_t kRetrieveFileName[] = u"RetrieveMail.tmp";
 // The file SendMails writes each message to before sending it.
 inline constexpr char16_t kOutputFileName[] = u"Output.tmp";

@@ -10,19 +10,15 @@
 #include "platform/text.h"
 #include "postdesk/store/accounts.h"
 #include "postdesk/store/functions.h"
+#include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
 namespace postdesk {
 
 namespace {
 
-std::string NativeFile(std::u16string_view workDirectory, std::u16string_view name) {
-    return platform::NativePath(
-        platform::Utf16ToUtf8(std::u16string(workDirectory) + std::u16string(name)));
-}
-
 std::string FolderFile(std::u16string_view workDirectory, std::u16string_view name) {
-    return NativeFile(workDirectory, std::u16string(name) + u".pkf");
+    return WorkFilePath(workDirectory, std::u16string(name) + u".pkf");
 }
 
 bool Exists(const std::string& path) {
@@ -131,7 +127,7 @@ host::Status Mail::WriteToFile(std::u16string_view fileName) {
     if (!text) return text.error();
     if (fileName.empty() || fileName.find(u'\0') != std::u16string_view::npos)
         return Trapped(kPrefix, host::RuntimeError(host::kErrBadFileNameOrNumber));
-    platform::Status written = platform::WriteFileAtomically(NativeFile(workDirectory_, fileName),
+    platform::Status written = platform::WriteFileAtomically(WorkFilePath(workDirectory_, fileName),
                                                              platform::Utf16ToAnsi(*text));
     if (!written)
         return Trapped(kPrefix,

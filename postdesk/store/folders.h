@@ -114,6 +114,8 @@ class FolderList : public std::enable_shared_from_this<FolderList> {
   public:
     static constexpr int32_t kMaxCount = 32767;
     static constexpr int16_t kStandardFolders = 3;
+    // The standard folders' indexes.
+    static constexpr int16_t kInbox = 1, kOutbox = 2, kSentMails = 3;
 
     // `workDirectory` ends with "\".
     static std::shared_ptr<FolderList> Create(std::u16string workDirectory);

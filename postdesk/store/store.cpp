@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "postdesk/store/functions.h"
+#include "postdesk/store/work_files.h"
 
 namespace postdesk {
 
@@ -74,7 +75,7 @@ Store::Store(std::u16string workDirectory)
       folders_(FolderList::Create(workDirectory_)) {}
 
 std::string Store::AccountsFilePath() const {
-    return platform::NativePath(platform::Utf16ToUtf8(workDirectory_ + kAccountsFileName));
+    return WorkFilePath(workDirectory_, kAccountsFileName);
 }
 
 host::Status Store::Load() {
@@ -89,11 +90,10 @@ host::Status Store::Load() {
         }
         return {};
     }
-    platform::Result<std::string> bytes = platform::ReadWholeFile(path);
+    host::Result<std::string> bytes = ReadFileBytes(path);
     if (!bytes) {
         loadFailed_ = true;
-        return host::RuntimeError(bytes.error().code == 2 ? host::kErrFileNotFound
-                                                          : host::kErrPathFileAccess);
+        return bytes.error();
     }
     host::Status read = Read(*bytes);
     loadFailed_ = !read;

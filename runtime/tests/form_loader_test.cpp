@@ -366,4 +366,18 @@ TEST_F(ComponentFormFileTest, AControlDescribesTheExtendersMembersAndItsOwn) {
     EXPECT_NE(list.Object()->GetTypeInfo()->iid, shape.Object()->GetTypeInfo()->iid);
 }
 
+// Each display control library has a window class of its own: the second
+// library to show a control on a form gets its window too.
+TEST_F(ComponentFormFileTest, BothDisplayControlsGetTheirOwnWindow) {
+    Form f;
+    HostedControl& plate = **PlaceControl(f, u"glowPlate.glowPlate", u"plate1");
+    HostedControl& gauge = **PlaceControl(f, u"fillGauge.fillGauge", u"Level");
+    f.Show();
+    for (HostedControl* control : {&plate, &gauge}) {
+        platform::HWND window = control->Component()->Window();
+        ASSERT_NE(window, nullptr) << platform::Utf16ToUtf8(control->Name());
+        EXPECT_EQ(platform::GetParent(window), f.hWnd());
+    }
+}
+
 }  // namespace
