@@ -3,9 +3,6 @@
 #include "cuescope/addin_state.h"
 
 #include <array>
-#include <variant>
-
-#include "platform/text.h"
 
 namespace cuescope {
 
@@ -30,11 +27,6 @@ AddinState& Addin() {
     return state;
 }
 
-host::AutomationError FromEnvironment(const platform::Error& error) {
-    return host::RuntimeError(static_cast<int32_t>(error.code),
-                              platform::Utf8ToUtf16(error.message));
-}
-
 host::Result<ide::Vbe*> Environment() {
     if (!Addin().vbe) return host::RuntimeError(host::kErrObjectNotSet);
     return Addin().vbe;
@@ -44,14 +36,6 @@ host::Result<std::shared_ptr<ide::VBControl>> CurrentControl() {
     std::shared_ptr<ide::VBControl> control = Addin().currentControl.lock();
     if (!control) return host::RuntimeError(host::kErrObjectNotSet);
     return control;
-}
-
-host::Result<std::u16string> ControlName(const ide::VBControl& control) {
-    platform::Result<ide::Property*> name = control.Properties().Item(u"Name");
-    if (!name) return FromEnvironment(name.error());
-    const auto* text = std::get_if<std::u16string>(&(*name)->Value());
-    if (!text) return host::RuntimeError(host::kErrTypeMismatch);
-    return *text;
 }
 
 std::u16string KindName(int32_t type) {
@@ -68,9 +52,9 @@ bool IsKindName(std::u16string_view text) {
 
 host::Result<bool> ProjectRunning(ide::Vbe& vbe) {
     platform::Result<ide::CommandBar*> file = vbe.CommandBars().Item(u"File");
-    if (!file) return FromEnvironment(file.error());
+    if (!file) return ide::ToHost(file.error());
     platform::Result<std::shared_ptr<ide::CommandBarControl>> first = (*file)->Controls().Item(1);
-    if (!first) return FromEnvironment(first.error());
+    if (!first) return ide::ToHost(first.error());
     return !(*first)->Enabled();
 }
 

@@ -13,6 +13,7 @@
 #include "host/errors.h"
 #include "platform/ide/vbe.h"
 #include "platform/result.h"
+#include "runtime/ide/environment.h"
 
 namespace cuescope {
 
@@ -37,16 +38,15 @@ struct AddinState {
 
 AddinState& Addin();
 
-// The environment's failure as an automation error (number and text kept).
-host::AutomationError FromEnvironment(const platform::Error& error);
-// An environment call's result with its failure so translated.
+// An environment call's result with its failure as an automation error
+// (ide::ToHost: number and text kept).
 template <class T>
 host::Result<T> Env(platform::Result<T> r) {
-    if (!r) return FromEnvironment(r.error());
+    if (!r) return ide::ToHost(r.error());
     return std::move(r).value();
 }
 inline host::Status Env(const platform::Status& s) {
-    if (!s) return FromEnvironment(s.error());
+    if (!s) return ide::ToHost(s.error());
     return {};
 }
 
@@ -54,8 +54,6 @@ inline host::Status Env(const platform::Status& s) {
 host::Result<ide::Vbe*> Environment();
 // The current control; error 91 when there is none (or it is gone).
 host::Result<std::shared_ptr<ide::VBControl>> CurrentControl();
-// The value of the control's "Name" property as text.
-host::Result<std::u16string> ControlName(const ide::VBControl& control);
 
 // The kind name of a designer of component type `type` (5 "Form" to 9
 // "UserDocument"); empty for the types without a designer.

@@ -8,7 +8,6 @@
 #include "cuescope/resources.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/text.h"
 #include "runtime/screen.h"
 
 namespace cuescope {
@@ -36,7 +35,7 @@ host::Status CallDocument(std::u16string_view method) {
 
 platform::Status ToEnvironment(const host::Status& s) {
     if (s) return {};
-    return platform::Error{s.error().number, platform::Utf16ToUtf8(s.error().description)};
+    return ide::FromHost(s.error());
 }
 
 }  // namespace
@@ -52,20 +51,12 @@ EventSourceObject* EventSourceObject::From(host::IDispatch* object) {
 
 // ---- Connect ----
 
-Connect::Connect() {
-    nonModalApp_ = true;
-}
-
 Connect::~Connect() {
     if (!connected_) return;
-    // The add-in is unloaded: what it shared with its document goes too.
-    AddinState& addin = Addin();
-    addin.document = nullptr;
-    addin.toolWindow = nullptr;
-    addin.vbe = nullptr;
-    addin.currentControl.reset();
-    addin.activeComponent.reset();
-    addin.topWindow = nullptr;
+    // The add-in is unloaded: what it shared with its document goes too, the
+    // document before the tool window it lives in.
+    Addin().document = nullptr;
+    Addin() = AddinState{};
 }
 
 template <class SourceT, class Observer>
@@ -123,7 +114,7 @@ host::Status Connect::Connection(ide::Vbe& vbe, int32_t mode, ide::AddIn* addInI
         platform::Result<ide::AddIn*> preferred = vbe.Addins().Item(kPreferredOwner);
         if (!preferred) {
             platform::Result<ide::AddIn*> first = vbe.Addins().Item(1);
-            if (!first) return FromEnvironment(first.error());
+            if (!first) return ide::ToHost(first.error());
             owner = *first;
         } else if (!(*preferred)->Connect()) {
             owner = *preferred;
@@ -138,7 +129,7 @@ host::Status Connect::Connection(ide::Vbe& vbe, int32_t mode, ide::AddIn* addInI
         std::shared_ptr<ide::ToolDocument> document;
         platform::Result<std::shared_ptr<ide::Window>> window = vbe.Windows().CreateToolWindow(
             *owner, kDocumentProgId, *caption, kPositionId, document);
-        if (!window) return FromEnvironment(window.error());
+        if (!window) return ide::ToHost(window.error());
         addin.toolWindow = *window;
         addin.document = ide::DocumentObject(document);
     }
@@ -162,12 +153,12 @@ host::Status Connect::AddButton() {
     host::Result<ide::Vbe*> vbe = Environment();
     if (!vbe) return vbe.error();
     platform::Result<ide::CommandBar*> bar = (*vbe)->CommandBars().Item(2);
-    if (!bar) return FromEnvironment(bar.error());
+    if (!bar) return ide::ToHost(bar.error());
     (*bar)->SetVisible(true);
     int32_t count = (*bar)->Controls().Count();
     platform::Result<std::shared_ptr<ide::CommandBarControl>> button =
         (*bar)->Controls().Add(ide::ControlType::Button, 1, u"", count);
-    if (!button) return FromEnvironment(button.error());
+    if (!button) return ide::ToHost(button.error());
     commandBarButton_ = *button;
     host::Result<std::u16string> caption = LoadResString(kResButtonCaption);
     if (!caption) return caption.error();
@@ -207,7 +198,7 @@ host::Status Connect::Disconnection() {
     const char* visible = addin.toolWindow->Visible() ? "1" : "0";
     platform::Status saved =
         platform::SaveSetting(kSettingsApp, kSettingsSection, kDisplayOnConnect, visible);
-    if (!saved) return FromEnvironment(saved.error());
+    if (!saved) return ide::ToHost(saved.error());
     // The environment closes a tool window once its add-in lets go of it.
     addin.vbe->Windows().Remove(*addin.toolWindow);
     addin.toolWindow = nullptr;

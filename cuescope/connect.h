@@ -52,7 +52,6 @@ class Connect : public host::DualObject<Connect, host::IDispatch, IDTExtensibili
     static constexpr const char16_t* kPositionId = u"{ADFFC8D0-EBE5-11cf-A497-00A0C911E8B9}";
     static constexpr const char16_t* kPreferredOwner = u"RazOzoda.Connect";
 
-    Connect();
     ~Connect() override;
     static const host::InterfaceInfo& Interface();
     static const host::CoClassInfo* ClassInfo();
@@ -114,7 +113,7 @@ class Connect : public host::DualObject<Connect, host::IDispatch, IDTExtensibili
     host::Status AddButton();
     host::Status Disconnection();
 
-    bool nonModalApp_ = false;
+    bool nonModalApp_ = true;
     // True once the environment connected this object; its end then ends
     // the add-in's shared state.
     bool connected_ = false;

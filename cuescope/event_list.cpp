@@ -78,10 +78,9 @@ host::Status EventList::RefreshControlsOrFail() {
     for (int32_t i = 1; i <= controls.Count(); ++i) {
         host::Result<std::shared_ptr<ide::VBControl>> control = Env(controls.Item(i));
         if (!control) return control.error();
-        host::Result<std::u16string> name = ControlName(**control);
-        if (!name) return name.error();
-        if (combo_->FindString(*name, -1) != -1) continue;
-        if (host::Status added = combo_->AddItem(*name); !added) return added;
+        const std::u16string& name = (*control)->Name();
+        if (combo_->FindString(name, -1) != -1) continue;
+        if (host::Status added = combo_->AddItem(name); !added) return added;
     }
     return {};
 }
@@ -99,9 +98,7 @@ void EventList::SetCombo() {
 host::Status EventList::SetComboOrFail() {
     host::Result<std::shared_ptr<ide::VBControl>> control = CurrentControl();
     if (!control) return control.error();
-    host::Result<std::u16string> name = ControlName(**control);
-    if (!name) return name.error();
-    int32_t found = combo_->FindString(*name, -1);
+    int32_t found = combo_->FindString((*control)->Name(), -1);
     setting_ = true;
     host::Status selected = combo_->SetListIndex(found);
     setting_ = false;
@@ -155,7 +152,7 @@ void EventList::RefreshList() {
     (void)ListProcedures([](ide::VBComponent&) -> host::Result<std::u16string> {
         host::Result<std::shared_ptr<ide::VBControl>> control = CurrentControl();
         if (!control) return control.error();
-        return ControlName(**control);
+        return (*control)->Name();
     });
 }
 

@@ -5,8 +5,8 @@
 
 #include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
+#include "platform/ide/lookup.h"
 #include "platform/ide/vbe.h"
-#include "platform/text.h"
 
 namespace ide {
 
@@ -92,8 +92,7 @@ int32_t CommandBarControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<CommandBarControl>> CommandBarControls::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return bar_.controls_[static_cast<size_t>(index - 1)];
+    return detail::AtIndex(bar_.controls_, index);
 }
 
 platform::Result<std::shared_ptr<CommandBarControl>> CommandBarControls::Add(
@@ -130,16 +129,11 @@ CommandBars::CommandBars(Vbe& vbe) {
 }
 
 platform::Result<CommandBar*> CommandBars::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return bars_[static_cast<size_t>(index - 1)].get();
+    return detail::AtIndex(bars_, index);
 }
 
 platform::Result<CommandBar*> CommandBars::Item(std::u16string_view name) const {
-    for (const auto& bar : bars_) {
-        if (platform::EqualsNoCase(bar->Name(), name)) return bar.get();
-    }
-    return platform::Error{kErrSubscriptOutOfRange,
-                           "No command bar named " + platform::Utf16ToUtf8(name)};
+    return detail::ByName(bars_, name, "command bar");
 }
 
 }  // namespace ide

@@ -7,6 +7,7 @@
 
 #include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
+#include "platform/ide/lookup.h"
 #include "platform/ide/vbe.h"
 #include "platform/text.h"
 
@@ -27,11 +28,16 @@ void KeepFirst(platform::Status& first, platform::Status next) {
     if (first && !next) first = std::move(next);
 }
 
-template <class T>
-platform::Result<std::shared_ptr<T>> AtIndex(const std::vector<std::shared_ptr<T>>& list,
-                                             int32_t index) {
-    if (auto bad = CheckIndex(index, list.size()); !bad) return bad.error();
-    return list[static_cast<size_t>(index - 1)];
+// Lets the environment forget a component that is going: its designer's
+// selection is cleared and it stops being the selected component and the
+// active code pane's. Gives the first failure a selection handler reported.
+platform::Status ForgetComponent(Vbe& vbe, VBComponent& component) {
+    platform::Status first;
+    if (component.Designer()) first = component.Designer()->ClearSelection();
+    if (vbe.SelectedVBComponent() == &component) vbe.SetSelectedVBComponent(nullptr);
+    if (vbe.ActiveCodePane() && &vbe.ActiveCodePane()->CodeModule().Parent() == &component)
+        vbe.SetActiveCodePane(nullptr);
+    return first;
 }
 
 }  // namespace
@@ -46,15 +52,13 @@ platform::Status Property::SetValue(PropertyValue value) {
     Designer& designer = parent_.Parent();
     if (platform::EqualsNoCase(name_, u"Name")) {
         auto* text = std::get_if<std::u16string>(&value);
-        if (!text || text->empty())
-            return Fail(kErrInvalidPropertyValue, "Invalid property value: Name must be a text");
+        if (!text || text->empty()) return InvalidValue("Name must be a text");
         if (platform::EqualsNoCase(*text, parent_.Name())) {
             value_ = std::move(value);
             return {};
         }
         if (!designer.NameFree(*text, parent_.Index(), nullptr))
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: the name " + Utf8(*text) + " is in use");
+            return InvalidValue("the name " + Utf8(*text) + " is in use");
         std::u16string oldName = parent_.Name();
         value_ = std::move(value);
         return designer.Parent().Collection().VBE().Hub()->ControlRenamed(parent_, oldName,
@@ -63,13 +67,11 @@ platform::Status Property::SetValue(PropertyValue value) {
     if (platform::EqualsNoCase(name_, u"Index")) {
         auto* number = std::get_if<int32_t>(&value);
         if (!number || *number < -1 || *number > 32767)
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: Index must be from -1 to 32767");
+            return InvalidValue("Index must be from -1 to 32767");
         int16_t oldIndex = parent_.Index();
         if (*number == oldIndex) return {};
         if (!designer.NameFree(parent_.Name(), static_cast<int16_t>(*number), &parent_))
-            return Fail(kErrInvalidPropertyValue,
-                        "Invalid property value: the index is in use for " + Utf8(parent_.Name()));
+            return InvalidValue("the index is in use for " + Utf8(parent_.Name()));
         value_ = std::move(value);
         return designer.Parent().Collection().VBE().Hub()->ControlRenamed(parent_, parent_.Name(),
                                                                           oldIndex);
@@ -79,15 +81,11 @@ platform::Status Property::SetValue(PropertyValue value) {
 }
 
 platform::Result<Property*> Properties::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return items_[static_cast<size_t>(index - 1)].get();
+    return detail::AtIndex(items_, index);
 }
 
 platform::Result<Property*> Properties::Item(std::u16string_view name) const {
-    for (const auto& p : items_) {
-        if (platform::EqualsNoCase(p->Name(), name)) return p.get();
-    }
-    return Fail(kErrSubscriptOutOfRange, "No property named " + Utf8(name));
+    return detail::ByName(items_, name, "property");
 }
 
 // --- controls --------------------------------------------------------------
@@ -121,7 +119,7 @@ int32_t VBControls::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBControl>> VBControls::Item(int32_t index) const {
-    return AtIndex(designer_.controls_, index);
+    return detail::AtIndex(designer_.controls_, index);
 }
 
 platform::Result<std::shared_ptr<VBControl>> VBControls::Item(std::u16string_view name) const {
@@ -167,9 +165,7 @@ platform::Result<std::shared_ptr<VBControl>> Designer::AddControl(
     if (name.empty()) return Fail(kErrInvalidCall, "A control needs a name");
     if (container && &container->Parent() != this)
         return Fail(kErrInvalidCall, "The container sits on another designer");
-    if (index < -1)
-        return Fail(kErrInvalidPropertyValue,
-                    "Invalid property value: Index must be from -1 to 32767");
+    if (index < -1) return InvalidValue("Index must be from -1 to 32767");
     if (!NameFree(name, index, nullptr))
         return Fail(kErrInvalidPropertyValue, index < 0
                                                   ? "The name " + Utf8(name) + " is in use"
@@ -281,14 +277,11 @@ int32_t VBComponents::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Item(int32_t index) const {
-    return AtIndex(project_.list_, index);
+    return detail::AtIndex(project_.list_, index);
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Item(std::u16string_view name) const {
-    for (const auto& c : project_.list_) {
-        if (platform::EqualsNoCase(c->Name(), name)) return c;
-    }
-    return Fail(kErrSubscriptOutOfRange, "No component named " + Utf8(name));
+    return detail::ByName(project_.list_, name, "component");
 }
 
 platform::Result<std::shared_ptr<VBComponent>> VBComponents::Add(
@@ -306,11 +299,7 @@ platform::Status VBComponents::Remove(VBComponent& component) {
     if (&component.Collection() != &project_)
         return Fail(kErrInvalidCall, "The component belongs to another project");
     Vbe& vbe = project_.VBE();
-    platform::Status first;
-    if (component.Designer()) KeepFirst(first, component.Designer()->ClearSelection());
-    if (vbe.SelectedVBComponent() == &component) vbe.SetSelectedVBComponent(nullptr);
-    if (vbe.ActiveCodePane() && &vbe.ActiveCodePane()->CodeModule().Parent() == &component)
-        vbe.SetActiveCodePane(nullptr);
+    platform::Status first = ForgetComponent(vbe, component);
     auto keep = component.shared_from_this();
     std::erase(project_.list_, keep);
     KeepFirst(first, vbe.Hub()->ComponentRemoved(component));
@@ -335,14 +324,11 @@ int32_t VBProjects::Count() const {
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Item(int32_t index) const {
-    return AtIndex(list_, index);
+    return detail::AtIndex(list_, index);
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Item(std::u16string_view name) const {
-    for (const auto& p : list_) {
-        if (platform::EqualsNoCase(p->Name(), name)) return p;
-    }
-    return Fail(kErrSubscriptOutOfRange, "No project named " + Utf8(name));
+    return detail::ByName(list_, name, "project");
 }
 
 platform::Result<std::shared_ptr<VBProject>> VBProjects::Add(std::u16string_view name) {
@@ -361,14 +347,8 @@ platform::Status VBProjects::Remove(VBProject& project) {
         return Fail(kErrInvalidCall, "The project belongs to another environment");
     auto keep = *it;
     platform::Status first;
-    for (int32_t i = project.VBComponents().Count(); i >= 1; --i) {
-        auto component = *project.VBComponents().Item(i);
-        if (component->Designer()) KeepFirst(first, component->Designer()->ClearSelection());
-        if (vbe_.SelectedVBComponent() == component.get()) vbe_.SetSelectedVBComponent(nullptr);
-        if (vbe_.ActiveCodePane() &&
-            &vbe_.ActiveCodePane()->CodeModule().Parent() == component.get())
-            vbe_.SetActiveCodePane(nullptr);
-    }
+    for (int32_t i = project.VBComponents().Count(); i >= 1; --i)
+        KeepFirst(first, ForgetComponent(vbe_, **project.VBComponents().Item(i)));
     list_.erase(it);
     if (vbe_.ActiveVBProject() == &project)
         vbe_.SetActiveVBProject(list_.empty() ? nullptr : list_.front().get());

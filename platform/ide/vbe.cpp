@@ -6,6 +6,7 @@
 
 #include "platform/ide/errors.h"
 #include "platform/ide/event_hub.h"
+#include "platform/ide/lookup.h"
 #include "platform/text.h"
 
 namespace ide {
@@ -95,8 +96,7 @@ int32_t Windows::Count() const {
 }
 
 platform::Result<std::shared_ptr<Window>> Windows::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return list_[static_cast<size_t>(index - 1)];
+    return detail::AtIndex(list_, index);
 }
 
 platform::Result<std::shared_ptr<Window>> Windows::CreateToolWindow(
@@ -127,8 +127,7 @@ void Windows::Remove(Window& window) {
 // --- add-ins ---------------------------------------------------------------
 
 platform::Result<AddIn*> Addins::Item(int32_t index) const {
-    if (auto bad = CheckIndex(index, static_cast<size_t>(Count())); !bad) return bad.error();
-    return list_[static_cast<size_t>(index - 1)].get();
+    return detail::AtIndex(list_, index);
 }
 
 platform::Result<AddIn*> Addins::Item(std::u16string_view progId) const {

@@ -61,4 +61,13 @@ std::unique_ptr<Vbe> MakeEnvironment() {
     return std::make_unique<Vbe>(RuntimeOptions());
 }
 
+platform::Error FromHost(const host::AutomationError& error) {
+    return {error.number, platform::Utf16ToUtf8(error.description)};
+}
+
+host::AutomationError ToHost(const platform::Error& error) {
+    return host::RuntimeError(static_cast<int32_t>(error.code),
+                              platform::Utf8ToUtf16(error.message));
+}
+
 }  // namespace ide

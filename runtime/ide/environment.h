@@ -55,4 +55,9 @@ VbeOptions RuntimeOptions();
 // A new environment with those options.
 std::unique_ptr<Vbe> MakeEnvironment();
 
+// A host run-time error as the environment's failure, and an environment's
+// failure as a host run-time error; both keep the number and the text.
+platform::Error FromHost(const host::AutomationError& error);
+host::AutomationError ToHost(const platform::Error& error);
+
 }  // namespace ide

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "runtime/form_file.h"
+#include "runtime/ide/environment.h"
 
 namespace ide {
 
@@ -23,10 +24,6 @@ std::string Utf8(std::u16string_view text) {
 
 platform::Error Damaged(const std::string& file, int line, const std::string& what) {
     return {host::kErrInvalidFileFormat, file + ":" + std::to_string(line) + ": " + what};
-}
-
-platform::Error FromHost(const host::AutomationError& error) {
-    return {error.number, Utf8(error.description)};
 }
 
 std::u16string_view Trim(std::u16string_view s) {

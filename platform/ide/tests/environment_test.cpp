@@ -292,9 +292,7 @@ TEST_F(EnvironmentTest, SelectingInAnotherProjectActivatesItAndProjectsRename) {
 TEST_F(EnvironmentTest, TheMainWindowKeepsSystemKeyDowns) {
     EXPECT_EQ(vbe_.DisplayModel(), ide::kDisplayModelMultipleDocument);
     ASSERT_TRUE(platform::PostMessage(vbe_.MainWindow(), platform::WM_SYSKEYDOWN, 'F', 0x20000000));
-    platform::MSG msg;
-    while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE))
-        platform::DispatchMessage(&msg);
+    platform::PumpWaitingMessages();
     EXPECT_EQ(vbe_.MenuKeys(), std::vector<uint32_t>{'F'});
 }
 
