@@ -12,14 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "postdesk/mail/transfer.h"
 #include "postdesk/net/socket_layer.h"
+#include "postdesk/tests/mail_servers.h"
 #include "ratio.h"
 
 extern char** environ;
@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMessages = 1000;
 constexpr size_t kMessageSize = 5 * 1024;
-constexpr uid_t kMailUser = 65534;
 
 class NoEvents : public postdesk::TransferEvents {
     void WinsockError(const std::u16string& e) override { Fail("WinsockError", e); }
@@ -60,35 +59,21 @@ std::string MessageText(int i) {
 // Python fetcher, for the whole run.
 struct Fixture {
     Fixture() {
-        if (::geteuid() != 0 || !fs::exists("/usr/sbin/dovecot") ||
-            !fs::exists("/usr/sbin/smtpd")) {
-            skip = "needs root and the mail servers (scripts/install-deps.sh)";
-            return;
-        }
-        std::string pattern = fs::temp_directory_path().string() + "/postdesk-bench-XXXXXX";
-        dir = ::mkdtemp(pattern.data());
-        // The servers' own users reach their files through this folder.
-        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-        std::string command = "bash '" + std::string(POSTDESK_TESTS_DIR) +
-                              "/mailservers.sh' start '" + dir + "/servers' bench:secret";
-        if (std::system(command.c_str()) != 0) {
+        skip = postdesk::testing::WhyMailServersCannotRun();
+        if (!skip.empty()) return;
+        servers = std::make_unique<postdesk::testing::MailServers>(
+            std::vector<std::string>{"bench:secret"});
+        if (!servers->error().empty()) {
             skip = "the mail servers did not start";
             return;
         }
-        started = true;
-        std::ifstream in(dir + "/servers/servers.env");
-        std::map<std::string, std::string> env;
-        for (std::string line; std::getline(in, line);)
-            if (size_t eq = line.find('='); eq != std::string::npos)
-                env[line.substr(0, eq)] = line.substr(eq + 1);
-        port = static_cast<uint16_t>(std::stoi(env["POP3_PORT"]));
-        fs::path box = fs::path(env["MAILDIR"]) / "bench";
         for (int i = 0; i < kMessages; ++i) {
-            fs::path file = box / "new" / (std::to_string(i) + ".bench");
-            std::ofstream(file, std::ios::binary) << MessageText(i);
-            (void)::chown(file.c_str(), kMailUser, kMailUser);
+            if (!servers->Deliver("bench", std::to_string(i) + ".bench", MessageText(i))) {
+                skip = "the mailbox could not be filled";
+                return;
+            }
         }
+        port = servers->pop3();
         StartFetcher();
         (void)FetchWithPython();  // Dovecot indexes the mailbox on the first visit
         (void)postdesk::StartWinsock();
@@ -97,12 +82,6 @@ struct Fixture {
         if (toFetcher) std::fclose(toFetcher);
         if (fromFetcher) std::fclose(fromFetcher);
         if (fetcher > 0) ::waitpid(fetcher, nullptr, 0);
-        if (started) {
-            std::string command = "bash '" + std::string(POSTDESK_TESTS_DIR) +
-                                  "/mailservers.sh' stop '" + dir + "/servers'";
-            (void)std::system(command.c_str());
-        }
-        if (!dir.empty()) fs::remove_all(dir);
     }
 
     void StartFetcher() {
@@ -138,8 +117,7 @@ struct Fixture {
     }
 
     std::string skip;
-    std::string dir;
-    bool started = false;
+    std::unique_ptr<postdesk::testing::MailServers> servers;
     uint16_t port = 0;
     pid_t fetcher = -1;
     FILE* toFetcher = nullptr;
@@ -176,7 +154,7 @@ void BM_DownloadMails(benchmark::State& state) {
     NoEvents events;
     for (auto _ : state) {
         state.PauseTiming();
-        WorkDirectory work(fixture.dir);
+        WorkDirectory work(fixture.servers->folder());
         postdesk::DownloadState download;
         state.ResumeTiming();
         (void)postdesk::DownloadMails(*work.store, 1, download, events, fixture.port);

@@ -3,7 +3,6 @@
 // 127.0.0.1 and stopped by process id at the end. Skipped when the
 // servers cannot run here (not root, not installed).
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -12,10 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "postdesk/tests/mail_servers.h"
 #include "postdesk/tests/transfer_fixture.h"
 
 namespace postdesk {
@@ -24,58 +24,29 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDeliveryWatchdogMs = 20000;
-constexpr uid_t kMailUser = 65534;
 
 // The servers of this program, started before the first test and stopped
 // after the last.
 struct Servers {
-    std::string dir;
-    std::string skip;   // why the servers cannot run here
-    std::string error;  // why they did not start
-    uint16_t pop3 = 0;
-    uint16_t smtp = 0;
+    std::string skip;  // why the servers cannot run here
+    std::unique_ptr<testing::MailServers> running;
 };
 Servers g_servers;
-
-std::string Script() {
-    return std::string(POSTDESK_TESTS_DIR) + "/mailservers.sh";
-}
 
 class ServersEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        if (::geteuid() != 0) {
-            g_servers.skip = "the mail servers need root";
-            return;
-        }
-        if (!fs::exists("/usr/sbin/dovecot") || !fs::exists("/usr/sbin/smtpd")) {
-            g_servers.skip = "dovecot or opensmtpd is not installed (scripts/install-deps.sh)";
-            return;
-        }
-        std::string pattern = fs::temp_directory_path().string() + "/postdesk-servers-XXXXXX";
-        g_servers.dir = ::mkdtemp(pattern.data());
-        std::string command =
-            "bash '" + Script() + "' start '" + g_servers.dir + "' alice:secret bob:secret";
-        if (std::system(command.c_str()) != 0) {
-            g_servers.error = "mailservers.sh start failed";
-            return;
-        }
-        std::map<std::string, std::string> env;
-        std::ifstream in(g_servers.dir + "/servers.env");
-        for (std::string line; std::getline(in, line);)
-            if (size_t eq = line.find('='); eq != std::string::npos)
-                env[line.substr(0, eq)] = line.substr(eq + 1);
-        g_servers.pop3 = static_cast<uint16_t>(std::stoi(env["POP3_PORT"]));
-        g_servers.smtp = static_cast<uint16_t>(std::stoi(env["SMTP_PORT"]));
+        g_servers.skip = testing::WhyMailServersCannotRun();
+        if (g_servers.skip.empty())
+            g_servers.running = std::make_unique<testing::MailServers>(
+                std::vector<std::string>{"alice:secret", "bob:secret"});
     }
     void TearDown() override {
-        if (g_servers.dir.empty()) return;
-        if (g_servers.error.empty()) {
-            std::string command = "bash '" + Script() + "' stop '" + g_servers.dir + "'";
-            EXPECT_EQ(std::system(command.c_str()), 0);
+        if (!g_servers.running) return;
+        if (g_servers.running->error().empty()) {
+            EXPECT_TRUE(g_servers.running->Stop());
         }
-        std::error_code ec;
-        fs::remove_all(g_servers.dir, ec);
+        g_servers.running.reset();
     }
 };
 ::testing::Environment* const g_environment =
@@ -86,22 +57,17 @@ class ServerTest : public TransferTest {
     void SetUp() override {
         TransferTest::SetUp();
         if (!g_servers.skip.empty()) GTEST_SKIP() << g_servers.skip;
-        ASSERT_TRUE(g_servers.error.empty()) << g_servers.error;
+        ASSERT_TRUE(g_servers.running->error().empty()) << g_servers.running->error();
         for (const char* user : {"alice", "bob"})
             for (const char* sub : {"new", "cur", "tmp"})
                 for (const fs::directory_entry& file : fs::directory_iterator(Mailbox(user) / sub))
                     fs::remove(file.path());
     }
 
-    static fs::path Mailbox(const std::string& user) {
-        return fs::path(g_servers.dir) / "mail" / user;
-    }
+    static fs::path Mailbox(const std::string& user) { return g_servers.running->Mailbox(user); }
     // Puts a message into a user's maildir as a delivery would.
     static void Deliver(const std::string& user, const std::string& name, std::string_view text) {
-        fs::path tmp = Mailbox(user) / "tmp" / name;
-        std::ofstream(tmp, std::ios::binary) << text;
-        ASSERT_EQ(::chown(tmp.c_str(), kMailUser, kMailUser), 0);
-        fs::rename(tmp, Mailbox(user) / "new" / name);
+        ASSERT_TRUE(g_servers.running->Deliver(user, name, text));
     }
     // The messages a user has on the server, read or not, in name order.
     static std::vector<std::string> OnServer(const std::string& user) {
@@ -137,8 +103,8 @@ class ServerTest : public TransferTest {
         ASSERT_EQ(delivered(), count) << "the server did not deliver in time";
     }
 
-    host::Status DownloadFromServer() { return Download(g_servers.pop3); }
-    host::Status SendToServer() { return Send(g_servers.smtp); }
+    host::Status DownloadFromServer() { return Download(g_servers.running->pop3()); }
+    host::Status SendToServer() { return Send(g_servers.running->smtp()); }
 };
 
 // A maildir message (LF line ends) and how the download stores it.
