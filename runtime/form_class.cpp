@@ -397,8 +397,6 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
     // Any registered component control, sited as the run time sites it.
     auto placed = PlaceControl(form, progId, name, -1, inside);
     if (!placed) {
-        // One that failed its first placement is not kept half made.
-        if (Control* left = form.Find(name)) (void)form.RemoveControl(left);
         return host::RuntimeError(kErrInvalidClassString, u"Invalid class string: " + progId +
                                                               u" is no control here (" +
                                                               placed.error().description + u")");

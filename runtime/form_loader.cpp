@@ -614,8 +614,6 @@ class Loader {
         auto placed =
             PlaceControl(form_, node.progId, node.name, node.Index(), container, bag.get());
         if (!placed) {
-            if (Control* left = form_.Find(node.name, node.Index()))
-                (void)form_.RemoveControl(left);
             Warn(node.line,
                  "the control " + name + " of the class " + progId + " cannot be loaded here (" +
                      Utf16ToUtf8(placed.error().description) + "): a placeholder keeps it");
