@@ -44,6 +44,12 @@ host::AutomationError FormGone() {
     return host::RuntimeError(host::kErrObjectNotSet);
 }
 
+// The form an object of this file stands for, or error 91 once it is gone.
+host::Result<Form*> Live(Form* form) {
+    if (!form) return FormGone();
+    return form;
+}
+
 }  // namespace
 
 const host::GUID FormClass::kClsid = host::Guid("{6E6D1CB3-3B1F-4F0E-9A57-2C1D3E4F5A73}");
@@ -128,22 +134,17 @@ host::HRESULT FormClass::FindConnectionPoint(const host::GUID& iid,
     return host::FindOwnConnectionPoint(*events_.get(), iid, point);
 }
 
-host::Result<Form*> FormClass::Live() {
-    if (!form_) return FormGone();
-    return form_;
-}
-
 // The members that read or change the form and cannot fail otherwise.
 #define RUNTIME_FORM_GET(Type, Member, expression) \
     host::Result<Type> FormClass::Member() {       \
-        auto live = Live();                        \
+        auto live = Live(form_);                   \
         if (!live) return live.error();            \
         Form& form = **live;                       \
         return Type(expression);                   \
     }
 #define RUNTIME_FORM_DO(Member, Params, statement) \
     host::Status FormClass::Member Params {        \
-        auto live = Live();                        \
+        auto live = Live(form_);                   \
         if (!live) return live.error();            \
         Form& form = **live;                       \
         statement;                                 \
@@ -184,7 +185,7 @@ host::Result<ComPtr<IDispatch>> FormClass::Controls() {
 }
 
 host::Status FormClass::SaveAsPng(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     auto saved = (*live)->SaveAsPng(platform::Utf16ToUtf8(path));
     if (saved) return {};
@@ -193,7 +194,7 @@ host::Status FormClass::SaveAsPng(std::u16string path) {
 }
 
 host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     auto loaded = LoadFormFile(**live, platform::Utf16ToUtf8(path));
     if (!loaded) return loaded.error();
@@ -204,13 +205,13 @@ host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
 }
 
 host::Status FormClass::SaveFile(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return SaveFormFile(**live, platform::Utf16ToUtf8(path), rest_.get());
 }
 
 host::Status FormClass::Click(ComPtr<IDispatch> control) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     Control* target = ControlOf(control.get());
     if (!target || !(*live)->Click(*target)) return host::RuntimeError(host::kErrInvalidCall);
@@ -218,14 +219,14 @@ host::Status FormClass::Click(ComPtr<IDispatch> control) {
 }
 
 host::Result<bool> FormClass::ClickAt(int32_t x, int32_t y) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return (*live)->ClickAt(x, y);
 }
 
 host::Result<bool> FormClass::Mouse(Form::MouseAction action, int32_t x, int32_t y, int16_t buttons,
                                     int16_t shift) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     bool one = buttons == 1 || buttons == 2 || buttons == 4;
     bool mask = buttons >= 0 && buttons <= 7;
@@ -248,7 +249,7 @@ host::Result<bool> FormClass::MouseMove(int32_t x, int32_t y, int16_t buttons, i
 }
 
 host::Result<bool> FormClass::PressAccessKey(std::u16string key) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     if (key.size() != 1) return host::RuntimeError(host::kErrInvalidCall);
     return (*live)->PressAccessKey(key[0]);
@@ -340,19 +341,14 @@ const host::InterfaceInfo& FormControls::Interface() {
     return info;
 }
 
-host::Result<Form*> FormControls::Live() {
-    if (!form_) return FormGone();
-    return form_;
-}
-
 host::Result<int32_t> FormControls::Count() {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return int32_t((*live)->Controls().size());
 }
 
 host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     std::vector<Control*> all = (*live)->Controls();
     Variant value = index.Deref();
@@ -373,7 +369,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
 
 host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u16string name,
                                                   Variant container) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     Form& form = **live;
     for (Control* c : form.Controls()) {
@@ -406,7 +402,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
 }
 
 host::Status FormControls::Remove(std::u16string name) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     for (auto it = added_.begin(); it != added_.end(); ++it) {
         if (!platform::EqualsNoCase((*it)->Name(), name)) continue;
