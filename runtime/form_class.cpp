@@ -1,6 +1,9 @@
 // The creatable form and its controls collection.
 #include "runtime/form_class.h"
 
+#include <array>
+#include <type_traits>
+
 #include "host/classes.h"
 #include "platform/text.h"
 #include "runtime/extender.h"
@@ -38,6 +41,17 @@ enum : host::DISPID {
 Control* ControlOf(IDispatch* object) {
     auto* extender = dynamic_cast<ControlObject*>(object);
     return extender ? extender->control() : nullptr;
+}
+
+// An event argument as the event passes it: by reference for a parameter
+// the handler may change (`A` an lvalue reference), by value otherwise.
+template <class A>
+Variant EventArg(std::remove_reference_t<A>& a) {
+    if constexpr (std::is_lvalue_reference_v<A>) {
+        return Variant::ByRef(&a);
+    } else {
+        return Variant(a);
+    }
 }
 
 host::AutomationError FormGone() {
@@ -80,49 +94,28 @@ void FormClass::Detach() {
 }
 
 void FormClass::HookEvents() {
-    // Each handler a C++ host set before keeps running first.
-    FormEvents& e = form_->events;
-    auto chain = [this](std::function<void()>& slot, host::DISPID id) {
-        slot = [previous = std::move(slot), this, id] {
-            if (previous) previous();
-            Fire(id);
+    // Each handler a C++ host set before keeps running first; then the event
+    // fires with the handler's arguments, by reference where the handler may
+    // change them.
+    auto chain = [this]<class... A>(std::function<void(A...)>& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id](A... a) {
+            if (previous) previous(a...);
+            std::array<Variant, sizeof...(A)> args = {EventArg<A>(a)...};
+            Fire(id, args);
         };
     };
+    FormEvents& e = form_->events;
     chain(e.Load, kEvLoad);
     chain(e.Activate, kEvActivate);
     chain(e.Resize, kEvResize);
     chain(e.Click, kEvClick);
-    e.QueryUnload = [previous = std::move(e.QueryUnload), this](int16_t& cancel, int16_t mode) {
-        if (previous) previous(cancel, mode);
-        Variant args[] = {Variant::ByRef(&cancel), Variant(mode)};
-        Fire(kEvQueryUnload, args);
-    };
-    e.Unload = [previous = std::move(e.Unload), this](int16_t& cancel) {
-        if (previous) previous(cancel);
-        Variant args[] = {Variant::ByRef(&cancel)};
-        Fire(kEvUnload, args);
-    };
-    e.KeyDown = [previous = std::move(e.KeyDown), this](int16_t& keyCode, int16_t shift) {
-        if (previous) previous(keyCode, shift);
-        Variant args[] = {Variant::ByRef(&keyCode), Variant(shift)};
-        Fire(kEvKeyDown, args);
-    };
-    e.KeyPress = [previous = std::move(e.KeyPress), this](int16_t& keyAscii) {
-        if (previous) previous(keyAscii);
-        Variant args[] = {Variant::ByRef(&keyAscii)};
-        Fire(kEvKeyPress, args);
-    };
-    auto mouse = [this](auto& slot, host::DISPID id) {
-        slot = [previous = std::move(slot), this, id](int16_t button, int16_t shift, float x,
-                                                      float y) {
-            if (previous) previous(button, shift, x, y);
-            Variant args[] = {Variant(button), Variant(shift), Variant(x), Variant(y)};
-            Fire(id, args);
-        };
-    };
-    mouse(e.MouseDown, kEvMouseDown);
-    mouse(e.MouseUp, kEvMouseUp);
-    mouse(e.MouseMove, kEvMouseMove);
+    chain(e.QueryUnload, kEvQueryUnload);
+    chain(e.Unload, kEvUnload);
+    chain(e.KeyDown, kEvKeyDown);
+    chain(e.KeyPress, kEvKeyPress);
+    chain(e.MouseDown, kEvMouseDown);
+    chain(e.MouseUp, kEvMouseUp);
+    chain(e.MouseMove, kEvMouseMove);
 }
 
 void FormClass::Fire(host::DISPID id, std::span<Variant> args) {
