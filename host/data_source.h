@@ -7,8 +7,8 @@
 // changed it tells its container through IControlSite::OnControlChanged, as
 // for any property change. A recordset that bound controls can follow is a
 // connection point container for RecordsetEvents(): before a move it raises
-// WillMove, after it MoveComplete; before AddNew, Update or UpdateBatch it
-// raises WillChangeRecord, after those and after Delete and CancelUpdate
+// WillMove, after it MoveComplete; before AddNew, Update, UpdateBatch,
+// Delete or CancelUpdate it raises WillChangeRecord, after them
 // RecordChangeComplete. A handler of a Will event that sets adStatus to
 // adStatusCancel stops the operation, which then fails with 3712
 // "Operation has been cancelled by the user."; a Complete event carries

@@ -29,9 +29,15 @@ int32_t StatusOf(const Variant& status) {
 }  // namespace
 
 DataBinding::DataBinding(Control& control, Value value)
-    : control_(control),
-      value_(std::move(value)),
-      sink_(host::MakeObject<host::EventSink>(host::RecordsetEvents())) {
+    : control_(control), value_(std::move(value)) {}
+
+DataBinding::~DataBinding() {
+    Disconnect();
+}
+
+host::EventSink& DataBinding::Sink() {
+    if (sink_) return *sink_.get();
+    sink_ = host::MakeObject<host::EventSink>(host::RecordsetEvents());
     auto cancelOnFailure = [this](const Variant& status) {
         if (!WriteBack()) (void)status.AssignThrough(Variant(int32_t{host::adStatusCancel}));
     };
@@ -47,10 +53,7 @@ DataBinding::DataBinding(Control& control, Value value)
     sink_->On(u"RecordChangeComplete", [this](std::span<Variant> args) {
         if (StatusOf(args[3]) == host::adStatusOK) ShowCurrent();
     });
-}
-
-DataBinding::~DataBinding() {
-    Disconnect();
+    return *sink_.get();
 }
 
 host::Status DataBinding::SetDataSource(std::u16string name) {
@@ -113,7 +116,7 @@ host::Status DataBinding::Connect(bool keepIfSame) {
     Disconnect();
     if (!recordset) return {};
     host::Result<uint32_t> cookie =
-        host::Advise(recordset.get(), host::RecordsetEvents().iid, sink_->Unknown());
+        host::Advise(recordset.get(), host::RecordsetEvents().iid, Sink().Unknown());
     if (!cookie) {
         return fail(host::kErrInvalidPropertyValue, u"Invalid property value: the recordset of " +
                                                         who + u" raises no record events");

@@ -83,13 +83,16 @@ class DataBinding {
     host::Result<host::ComPtr<host::IDispatch>> FieldOf(host::IDispatch* recordset) const;
     void ShowCurrent();
     host::Status WriteBack();
+    // The handlers of the recordset's events, made at the first connection
+    // (most controls that can be bound never are).
+    host::EventSink& Sink();
 
     Control& control_;
     Value value_;
     std::u16string source_, field_;
     bool changed_ = false, showing_ = false;
     host::ComPtr<host::IDispatch> recordset_;  // while connected
-    host::ComPtr<host::EventSink> sink_;
+    host::ComPtr<host::EventSink> sink_;       // null until the first connection
     uint32_t cookie_ = 0;
 };
 

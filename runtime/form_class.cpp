@@ -1,6 +1,9 @@
 // The creatable form and its controls collection.
 #include "runtime/form_class.h"
 
+#include <array>
+#include <type_traits>
+
 #include "host/classes.h"
 #include "platform/text.h"
 #include "runtime/extender.h"
@@ -40,8 +43,25 @@ Control* ControlOf(IDispatch* object) {
     return extender ? extender->control() : nullptr;
 }
 
+// An event argument as the event passes it: by reference for a parameter
+// the handler may change (`A` an lvalue reference), by value otherwise.
+template <class A>
+Variant EventArg(std::remove_reference_t<A>& a) {
+    if constexpr (std::is_lvalue_reference_v<A>) {
+        return Variant::ByRef(&a);
+    } else {
+        return Variant(a);
+    }
+}
+
 host::AutomationError FormGone() {
     return host::RuntimeError(host::kErrObjectNotSet);
+}
+
+// The form an object of this file stands for, or error 91 once it is gone.
+host::Result<Form*> Live(Form* form) {
+    if (!form) return FormGone();
+    return form;
 }
 
 }  // namespace
@@ -74,49 +94,28 @@ void FormClass::Detach() {
 }
 
 void FormClass::HookEvents() {
-    // Each handler a C++ host set before keeps running first.
-    FormEvents& e = form_->events;
-    auto chain = [this](std::function<void()>& slot, host::DISPID id) {
-        slot = [previous = std::move(slot), this, id] {
-            if (previous) previous();
-            Fire(id);
+    // Each handler a C++ host set before keeps running first; then the event
+    // fires with the handler's arguments, by reference where the handler may
+    // change them.
+    auto chain = [this]<class... A>(std::function<void(A...)>& slot, host::DISPID id) {
+        slot = [previous = std::move(slot), this, id](A... a) {
+            if (previous) previous(a...);
+            std::array<Variant, sizeof...(A)> args = {EventArg<A>(a)...};
+            Fire(id, args);
         };
     };
+    FormEvents& e = form_->events;
     chain(e.Load, kEvLoad);
     chain(e.Activate, kEvActivate);
     chain(e.Resize, kEvResize);
     chain(e.Click, kEvClick);
-    e.QueryUnload = [previous = std::move(e.QueryUnload), this](int16_t& cancel, int16_t mode) {
-        if (previous) previous(cancel, mode);
-        Variant args[] = {Variant::ByRef(&cancel), Variant(mode)};
-        Fire(kEvQueryUnload, args);
-    };
-    e.Unload = [previous = std::move(e.Unload), this](int16_t& cancel) {
-        if (previous) previous(cancel);
-        Variant args[] = {Variant::ByRef(&cancel)};
-        Fire(kEvUnload, args);
-    };
-    e.KeyDown = [previous = std::move(e.KeyDown), this](int16_t& keyCode, int16_t shift) {
-        if (previous) previous(keyCode, shift);
-        Variant args[] = {Variant::ByRef(&keyCode), Variant(shift)};
-        Fire(kEvKeyDown, args);
-    };
-    e.KeyPress = [previous = std::move(e.KeyPress), this](int16_t& keyAscii) {
-        if (previous) previous(keyAscii);
-        Variant args[] = {Variant::ByRef(&keyAscii)};
-        Fire(kEvKeyPress, args);
-    };
-    auto mouse = [this](auto& slot, host::DISPID id) {
-        slot = [previous = std::move(slot), this, id](int16_t button, int16_t shift, float x,
-                                                      float y) {
-            if (previous) previous(button, shift, x, y);
-            Variant args[] = {Variant(button), Variant(shift), Variant(x), Variant(y)};
-            Fire(id, args);
-        };
-    };
-    mouse(e.MouseDown, kEvMouseDown);
-    mouse(e.MouseUp, kEvMouseUp);
-    mouse(e.MouseMove, kEvMouseMove);
+    chain(e.QueryUnload, kEvQueryUnload);
+    chain(e.Unload, kEvUnload);
+    chain(e.KeyDown, kEvKeyDown);
+    chain(e.KeyPress, kEvKeyPress);
+    chain(e.MouseDown, kEvMouseDown);
+    chain(e.MouseUp, kEvMouseUp);
+    chain(e.MouseMove, kEvMouseMove);
 }
 
 void FormClass::Fire(host::DISPID id, std::span<Variant> args) {
@@ -128,22 +127,17 @@ host::HRESULT FormClass::FindConnectionPoint(const host::GUID& iid,
     return host::FindOwnConnectionPoint(*events_.get(), iid, point);
 }
 
-host::Result<Form*> FormClass::Live() {
-    if (!form_) return FormGone();
-    return form_;
-}
-
 // The members that read or change the form and cannot fail otherwise.
 #define RUNTIME_FORM_GET(Type, Member, expression) \
     host::Result<Type> FormClass::Member() {       \
-        auto live = Live();                        \
+        auto live = Live(form_);                   \
         if (!live) return live.error();            \
         Form& form = **live;                       \
         return Type(expression);                   \
     }
 #define RUNTIME_FORM_DO(Member, Params, statement) \
     host::Status FormClass::Member Params {        \
-        auto live = Live();                        \
+        auto live = Live(form_);                   \
         if (!live) return live.error();            \
         Form& form = **live;                       \
         statement;                                 \
@@ -184,7 +178,7 @@ host::Result<ComPtr<IDispatch>> FormClass::Controls() {
 }
 
 host::Status FormClass::SaveAsPng(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     auto saved = (*live)->SaveAsPng(platform::Utf16ToUtf8(path));
     if (saved) return {};
@@ -193,7 +187,7 @@ host::Status FormClass::SaveAsPng(std::u16string path) {
 }
 
 host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     auto loaded = LoadFormFile(**live, platform::Utf16ToUtf8(path));
     if (!loaded) return loaded.error();
@@ -204,13 +198,13 @@ host::Result<std::u16string> FormClass::LoadFile(std::u16string path) {
 }
 
 host::Status FormClass::SaveFile(std::u16string path) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return SaveFormFile(**live, platform::Utf16ToUtf8(path), rest_.get());
 }
 
 host::Status FormClass::Click(ComPtr<IDispatch> control) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     Control* target = ControlOf(control.get());
     if (!target || !(*live)->Click(*target)) return host::RuntimeError(host::kErrInvalidCall);
@@ -218,14 +212,14 @@ host::Status FormClass::Click(ComPtr<IDispatch> control) {
 }
 
 host::Result<bool> FormClass::ClickAt(int32_t x, int32_t y) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return (*live)->ClickAt(x, y);
 }
 
 host::Result<bool> FormClass::Mouse(Form::MouseAction action, int32_t x, int32_t y, int16_t buttons,
                                     int16_t shift) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     bool one = buttons == 1 || buttons == 2 || buttons == 4;
     bool mask = buttons >= 0 && buttons <= 7;
@@ -248,7 +242,7 @@ host::Result<bool> FormClass::MouseMove(int32_t x, int32_t y, int16_t buttons, i
 }
 
 host::Result<bool> FormClass::PressAccessKey(std::u16string key) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     if (key.size() != 1) return host::RuntimeError(host::kErrInvalidCall);
     return (*live)->PressAccessKey(key[0]);
@@ -340,19 +334,14 @@ const host::InterfaceInfo& FormControls::Interface() {
     return info;
 }
 
-host::Result<Form*> FormControls::Live() {
-    if (!form_) return FormGone();
-    return form_;
-}
-
 host::Result<int32_t> FormControls::Count() {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     return int32_t((*live)->Controls().size());
 }
 
 host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     std::vector<Control*> all = (*live)->Controls();
     Variant value = index.Deref();
@@ -373,7 +362,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Item(Variant index) {
 
 host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u16string name,
                                                   Variant container) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     Form& form = **live;
     for (Control* c : form.Controls()) {
@@ -397,8 +386,6 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
     // Any registered component control, sited as the run time sites it.
     auto placed = PlaceControl(form, progId, name, -1, inside);
     if (!placed) {
-        // One that failed its first placement is not kept half made.
-        if (Control* left = form.Find(name)) (void)form.RemoveControl(left);
         return host::RuntimeError(kErrInvalidClassString, u"Invalid class string: " + progId +
                                                               u" is no control here (" +
                                                               placed.error().description + u")");
@@ -408,7 +395,7 @@ host::Result<ComPtr<IDispatch>> FormControls::Add(std::u16string progId, std::u1
 }
 
 host::Status FormControls::Remove(std::u16string name) {
-    auto live = Live();
+    auto live = Live(form_);
     if (!live) return live.error();
     for (auto it = added_.begin(); it != added_.end(); ++it) {
         if (!platform::EqualsNoCase((*it)->Name(), name)) continue;

@@ -101,7 +101,6 @@ class FormClass : public host::DispatchObject<FormClass, host::IConnectionPointC
                                       host::IConnectionPoint** point) override;
 
   private:
-    host::Result<Form*> Live();
     host::Result<bool> Mouse(Form::MouseAction action, int32_t x, int32_t y, int16_t buttons,
                              int16_t shift);
     void HookEvents();
@@ -131,7 +130,6 @@ class FormControls : public host::DispatchObject<FormControls> {
     host::Status Remove(std::u16string name);
 
   private:
-    host::Result<Form*> Live();
     Form* form_;
     std::vector<Control*> added_;  // by Add: the ones Remove may take away
 };

@@ -66,9 +66,9 @@ struct Rule {
     const char16_t* name;
     std::function<FormValue(Control&)> get;
     std::function<host::Status(Control&, const FormValue&)> set;
-    bool flag = false;  // True / False through automation
     // The value's type in the type information: what a get returns, what
-    // a put takes (a colour takes any whole number, unsigned ones too).
+    // a put takes (a colour takes any whole number, unsigned ones too). A
+    // VT_BOOL property reads as True / False through automation.
     host::VarType type = host::VT_BSTR;
     host::VarType putType = host::VT_BSTR;
     bool saved = true;  // false: a property of the running control only
@@ -77,16 +77,13 @@ struct Rule {
 template <class C, class G, class S>
 Rule Number(const char16_t* name, G get, S set) {
     using T = typename SetterArg<S>::Type;
-    return {name,
-            [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
+    return {name, [get](Control& c) { return FormValue::OfInteger((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = IntegerOf(v);
                 if (!n || !std::in_range<T>(*n)) return Invalid();
                 return Call(static_cast<C&>(c), set, T(*n));
             },
-            false,
-            host::VT_I4,
-            host::VT_I4};
+            host::VT_I4, host::VT_I4};
 }
 
 template <class C, class G, class S>
@@ -99,23 +96,18 @@ Rule Flag(const char16_t* name, G get, S set) {
             if (!n) return Invalid();
             return Call(static_cast<C&>(c), set, *n != 0);
         },
-        true,
-        host::VT_BOOL,
-        host::VT_BOOL};
+        host::VT_BOOL, host::VT_BOOL};
 }
 
 template <class C, class G, class S>
 Rule Color(const char16_t* name, G get, S set) {
-    return {name,
-            [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
+    return {name, [get](Control& c) { return FormValue::OfHex((static_cast<C&>(c).*get)()); },
             [set](Control& c, const FormValue& v) -> host::Status {
                 auto n = v.AsInteger();
                 if (!n) return Invalid();
                 return Call(static_cast<C&>(c), set, platform::OLE_COLOR(uint32_t(*n)));
             },
-            false,
-            host::VT_I4,
-            host::VT_VARIANT};
+            host::VT_I4, host::VT_VARIANT};
 }
 
 template <class C, class G, class S>
@@ -171,7 +163,7 @@ std::vector<Rule> DataRules() {
                  c.Binding()->SetDataChanged(*n != 0);
                  return {};
              },
-             true, host::VT_BOOL, host::VT_BOOL, false}};
+             host::VT_BOOL, host::VT_BOOL, false}};
 }
 
 // `own` followed by the data rules.
@@ -186,7 +178,7 @@ struct ClassEntry {
     std::function<host::Result<Control*>(Form&, std::u16string, int16_t, Control*)> add;
     std::function<bool(const Control&)> is;
     std::vector<Rule> rules;
-    bool list = false;  // a ListControl: the list members too
+    bool list = false;  // a ListControl (`is` matches the exact type): the list members too
 };
 
 template <class T>
@@ -614,8 +606,6 @@ class Loader {
         auto placed =
             PlaceControl(form_, node.progId, node.name, node.Index(), container, bag.get());
         if (!placed) {
-            if (Control* left = form_.Find(node.name, node.Index()))
-                (void)form_.RemoveControl(left);
             Warn(node.line,
                  "the control " + name + " of the class " + progId + " cannot be loaded here (" +
                      Utf16ToUtf8(placed.error().description) + "): a placeholder keeps it");
@@ -886,7 +876,7 @@ std::optional<host::DISPID> StandardMemberId(const Control& control, std::u16str
     for (size_t i = 0; i < entry->rules.size(); ++i) {
         if (EqualsNoCase(entry->rules[i].name, name)) return kStandardDispIdBase + host::DISPID(i);
     }
-    if (!dynamic_cast<const ListControl*>(&control)) return std::nullopt;
+    if (!entry->list) return std::nullopt;
     for (int i = 0; i < kListMembers; ++i) {
         if (EqualsNoCase(kListNames[i], name)) {
             return kStandardDispIdBase + host::DISPID(entry->rules.size()) + i;
@@ -969,9 +959,9 @@ host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID 
     if (!entry || id < kStandardDispIdBase) return host::RuntimeError(host::kErrNoSuchMember);
     size_t index = size_t(id - kStandardDispIdBase);
     if (index >= entry->rules.size()) {
-        auto* list = dynamic_cast<ListControl*>(&control);
-        if (!list) return host::RuntimeError(host::kErrNoSuchMember);
-        return InvokeList(*list, int(index - entry->rules.size()), flags, args);
+        if (!entry->list) return host::RuntimeError(host::kErrNoSuchMember);
+        return InvokeList(static_cast<ListControl&>(control), int(index - entry->rules.size()),
+                          flags, args);
     }
     const Rule& rule = entry->rules[index];
     if ((flags & host::DISPATCH_PROPERTYPUT) && args.size() == 1) {
@@ -981,7 +971,7 @@ host::Result<host::Variant> InvokeStandardMember(Control& control, host::DISPID 
         return host::Variant();
     }
     if ((flags & host::DISPATCH_PROPERTYGET) && args.empty()) {
-        return ToVariant(rule.get(control), rule.flag);
+        return ToVariant(rule.get(control), rule.type == host::VT_BOOL);
     }
     return host::RuntimeError(host::kErrWrongArgumentCount);
 }

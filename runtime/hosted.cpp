@@ -195,9 +195,13 @@ host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId
     host::Result<HostedControl*> added = form.Add<HostedControl>(std::move(name), index, container);
     if (!added) return added.error();
     HostedControl* hosted = *added;
-    if (host::Status attached = hosted->Attach(made->get()); !attached) return attached.error();
-    host::Status initialised = bag ? hosted->Load(bag) : hosted->InitNew();
-    if (!initialised) return initialised.error();
+    host::Status initialised = hosted->Attach(made->get());
+    if (initialised) initialised = bag ? hosted->Load(bag) : hosted->InitNew();
+    if (!initialised) {
+        // The control added here is taken off again, not one found by its name.
+        (void)form.RemoveControl(hosted);
+        return initialised.error();
+    }
     return hosted;
 }
 

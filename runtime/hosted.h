@@ -97,10 +97,9 @@ class HostedControl : public Control {
 // 0 or above, inside `container` when given) and gives it its
 // first-placement defaults, or the properties of `bag` when given.
 // Errors: those of creation (REGDB_E_CLASSNOTREG for an unknown name), 430
-// and 438 for an object that is no control (nothing is added), those of the
-// form's Add, and of the control's InitNew or Load (the control then stays
-// on the form without its defaults, as the original's Controls.Add leaves
-// it).
+// and 438 for an object that is no control, those of the form's Add, and of
+// attaching the control or of its InitNew or Load. On any error the form is
+// as it was: a control added here is removed again.
 host::Result<HostedControl*> PlaceControl(Form& form, std::u16string_view progId,
                                           std::u16string name, int16_t index = -1,
                                           Control* container = nullptr,

@@ -8,7 +8,7 @@ import sqlite3
 import pytest
 
 import automation
-from conftest import register
+from conftest import client_origin, register
 
 vbKeyEnd = 35
 BUTTONS = ["cmdAddNew", "cmdEdit", "cmdSave", "cmdUndo", "cmdDelete",
@@ -47,10 +47,9 @@ def click_button(form, bar, name):
     """Clicks the bar's button as a person does: at its middle, in pixels of
     the form's window (frame and caption included)."""
     button = bar.Controls(BUTTONS.index(name))
-    frame = (form.Width - form.ScaleWidth) // 2
-    caption = form.Height - form.ScaleHeight - 2 * frame
-    x = (frame + bar.Left + button.Left + button.Width // 2) // 15
-    y = (frame + caption + bar.Top + button.Top + button.Height // 2) // 15
+    left, top = client_origin(form)
+    x = left + (bar.Left + button.Left + button.Width // 2) // 15
+    y = top + (bar.Top + button.Top + button.Height // 2) // 15
     assert form.ClickAt(x, y)
 
 

@@ -4,7 +4,7 @@
 import pytest
 
 import automation
-from conftest import register
+from conftest import client_origin, pixel, read_png, register
 
 
 @pytest.fixture
@@ -37,11 +37,6 @@ def test_events_connect_to_the_empty_event_interface():
 DESKTOP = bytes((0, 128, 128))   # what shows where the window is cut away
 
 
-def pixel(picture, x, y):
-    width, height, pixels = picture
-    return pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
-
-
 # Make's arguments, points of the window (pixels, frame included) the shape
 # keeps and points it cuts away.
 @pytest.mark.parametrize("args, kept, cut", [
@@ -54,7 +49,6 @@ def pixel(picture, x, y):
     ((3, 0, 0, 10, 10), [(0, 0), (100, 100), (399, 299)], []),        # no such shape
 ], ids=["ellipse", "rounded-without-corners", "hole", "shape-3"])
 def test_on_a_form_the_shape_cuts_the_forms_picture_and_clicks(tmp_path, args, kept, cut):
-    from test_forms import read_png
     register("lib/CutoutBoxLib.ocx")
     register("lib/deskform.dll")
     form = automation.Dispatch("Desk.Form")
@@ -68,8 +62,7 @@ def test_on_a_form_the_shape_cuts_the_forms_picture_and_clicks(tmp_path, args, k
     before, after = read_png(tmp_path / "before.png"), read_png(tmp_path / "after.png")
     assert after[:2] == (400, 300)
     # The client area, where a click that the shape keeps reaches the form.
-    border = (form.Width - form.ScaleWidth) // 30
-    caption = (form.Height - form.ScaleHeight) // 15 - border
+    border, caption = client_origin(form)
     in_client = lambda x, y: border <= x < 400 - border and caption <= y < 300 - border
     for x, y in kept:
         assert pixel(after, x, y) == pixel(before, x, y), "(%d, %d) kept" % (x, y)

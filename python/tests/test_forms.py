@@ -3,14 +3,12 @@
 # errors 727 and 711, form files, a component control, and many forms made
 # and dropped in a loop.
 import pathlib
-import struct
 import subprocess
-import zlib
 
 import pytest
 
 import automation
-from conftest import BUILD, register
+from conftest import BUILD, client_origin, pixel, read_png, register
 
 vbKeyTab = 9
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "runtime" / "tests" / "forms"
@@ -19,33 +17,6 @@ SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "runtime" / "tests" / "f
 @pytest.fixture
 def forms_registered():
     register("lib/deskform.dll")
-
-
-def read_png(path):
-    """The pixels of an 8-bit RGB PNG as the suite writes it (rows filtered
-    with None or Sub): (width, height, bytes)."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 2)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw, stride, rows = zlib.decompress(idat), width * 3, []
-    for y in range(height):
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        kind = raw[y * (stride + 1)]
-        assert kind in (0, 1), "filter %d" % kind
-        if kind == 1:
-            for x in range(3, stride):
-                line[x] = (line[x] + line[x - 3]) & 0xFF
-        rows.append(bytes(line))
-    return width, height, b"".join(rows)
 
 
 def assert_same_picture(got_path, want_path):
@@ -193,8 +164,7 @@ def test_a_registered_component_control_paints_into_the_form(forms_registered, t
     form.Show()
     shown = tmp_path / "plate.png"
     form.SaveAsPng(str(shown))
-    width, height, pixels = read_png(shown)
-    face = pixels[(60 * width + 100) * 3:(60 * width + 100) * 3 + 3]
+    face = pixel(read_png(shown), 100, 60)
     assert face != bytes.fromhex("c0c0c0"), "the control painted its face"
 
 
@@ -206,12 +176,6 @@ def test_forms_made_and_dropped_in_a_loop(forms_registered):
         form.Type("abc")
         assert ctl.Text == "abc"
         del form, ctl
-
-
-def client_origin(form):
-    """The client area's top-left corner in pixels of the window."""
-    frame = (form.Width - form.ScaleWidth) // 15 // 2
-    return frame, (form.Height - form.ScaleHeight) // 15 - frame
 
 
 def test_a_control_s_parent_is_the_form_object_itself(forms_registered):

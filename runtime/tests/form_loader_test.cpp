@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/persist.h"
 #include "host/tests/probe_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -322,6 +323,20 @@ TEST_F(ComponentFormFileTest, RefusedPropertiesAreReportedAndKept) {
     MustSave(f, Path("saved.frm"), &loaded.rest);
     EXPECT_NE(platform::ReadWholeFile(Path("saved.frm"))->find("DigitsTotal     =   \"many\""),
               std::string::npos);
+}
+
+// A placement the control refuses leaves nothing of it on the form, and
+// takes nothing else with it.
+TEST_F(ComponentFormFileTest, APlacementTheControlRefusesLeavesNothingBehind) {
+    Form f;
+    ASSERT_TRUE(PlaceControl(f, u"glowPlate.glowPlate", u"plate1").ok());
+    auto bag = host::MakeObject<host::PropertyBag>();
+    ASSERT_EQ(bag->Write(u"DigitsTotal", host::Variant(u"many")), host::S_OK);
+    auto refused = PlaceControl(f, u"glowPlate.glowPlate", u"plate2", -1, nullptr, bag.get());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(f.Find(u"plate2"), nullptr) << "the refused control is gone";
+    ASSERT_NE(f.Find(u"plate1"), nullptr) << "the one placed before stays";
+    EXPECT_EQ(f.Controls().size(), 1u);
 }
 
 // A control's object describes the extender's members and the control's own
