@@ -1,7 +1,7 @@
 // The POP3 download: one connection per call (greeting, USER, PASS, STAT,
-// RETR for each message, the DELEs, QUIT), the messages stored in the Inbox
-// together once fetched, and the host told of each step by the control's
-// events.
+// RETR for each message, the DELEs, QUIT), each message handed as it
+// arrives to a MailAppender that stores it in the Inbox while the next ones
+// are fetched, and the host told of each step by the control's events.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "postdesk/mail/transfer.h"
 #include "postdesk/net/socket_layer.h"
 #include "postdesk/store/functions.h"
+#include "postdesk/store/mail_appender.h"
 #include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
 
@@ -152,8 +153,8 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u1
     return Extracted::Complete;
 }
 
-// One download in progress: the account, its connection, and the messages
-// fetched but not yet stored.
+// One download in progress: the account, its connection, and the appender
+// storing the messages fetched.
 class Download {
   public:
     Download(const Store& store, Account& account, DownloadState& state, TransferEvents& events)
@@ -164,9 +165,11 @@ class Download {
 
   private:
     host::Result<Step> LogIn();
-    // Fetches messages 1 to `count` into fetched_; `ended` tells whether an
-    // event ended the fetching. An error is the line for the error log.
+    // Fetches messages 1 to `count` and hands each to appender_; `ended`
+    // tells whether an event ended the fetching. An error is the line for
+    // the error log.
     host::Status Fetch(int16_t count, bool& ended);
+    // Waits until every message fetched is stored.
     host::Status StoreFetched();
     host::Result<Step> DeleteStored();
     host::Result<Step> Quit();
@@ -177,7 +180,8 @@ class Download {
     TransferEvents& events_;
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
-    std::vector<MailRecord> fetched_;
+    std::unique_ptr<MailAppender> appender_;
+    int32_t fetched_ = 0;  // messages handed to appender_
     std::u16string reply_;
 };
 
@@ -245,6 +249,17 @@ host::Result<Step> Download::LogIn() {
 }
 
 host::Status Download::Fetch(int16_t count, bool& ended) {
+    if (count <= 0) return {};
+    host::Result<std::shared_ptr<Folder>> inbox = store_.Folders()->Item(FolderList::kInbox);
+    if (!inbox) return Trapped(kDownloadPrefix, inbox.error());
+    // The folder's own connection first: it makes a missing file and
+    // reports a damaged one as the folder does everywhere else.
+    if (host::Result<std::shared_ptr<MailTable>> table = (*inbox)->Table(); !table)
+        return Trapped(kDownloadPrefix, table.error());
+    host::Result<std::unique_ptr<MailAppender>> appender = MailAppender::Open((*inbox)->FilePath());
+    if (!appender) return Trapped(kDownloadPrefix, appender.error());
+    appender_ = std::move(*appender);
+
     Extractor extractor(state_.socket, store_.WorkDirectory(), events_);
     std::u16string message;
     for (int32_t n = 1; n <= count; ++n) {
@@ -255,32 +270,29 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
             ended = true;
             return {};
         }
-        // The file has served its turn: the text it holds is kept here
-        // until the messages are stored together. A buffer the server's
-        // announced size left much larger than its text is copied to
-        // one that fits.
+        // The file has served its turn: the text it holds goes to the
+        // appender. A buffer the server's announced size left much larger
+        // than its text is copied to one that fits.
         ::unlink(extractor.path().c_str());
         if (message.capacity() > message.size() + message.size() / 4) message.shrink_to_fit();
-        fetched_.push_back({account_.AccountName(), std::move(message)});
+        if (host::Status queued = appender_->Add({account_.AccountName(), std::move(message)});
+            !queued)
+            return Trapped(kDownloadPrefix, queued.error());
+        ++fetched_;
     }
     return {};
 }
 
-// Appends what was fetched to the Inbox in one transaction.
 host::Status Download::StoreFetched() {
-    if (fetched_.empty()) return {};
-    host::Result<std::shared_ptr<Folder>> inbox = store_.Folders()->Item(FolderList::kInbox);
-    if (!inbox) return inbox.error();
-    host::Result<std::vector<int64_t>> ids = (*inbox)->AppendAll(fetched_);
-    if (!ids) return ids.error();
-    return {};
+    if (!appender_) return {};
+    return appender_->Finish();
 }
 
 host::Result<Step> Download::DeleteStored() {
     if (!account_.DeleteOnServer()) return Step::Ok;
-    for (size_t n = 1; n <= fetched_.size(); ++n) {
-        host::Result<Step> step = mail::Command(
-            state_.socket, Numbered(u"DELE", static_cast<int32_t>(n)), kAccepted, reply_, events_);
+    for (int32_t n = 1; n <= fetched_; ++n) {
+        host::Result<Step> step =
+            mail::Command(state_.socket, Numbered(u"DELE", n), kAccepted, reply_, events_);
         if (Stopped(step)) return step;
     }
     return Step::Ok;

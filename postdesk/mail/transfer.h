@@ -88,12 +88,16 @@ host::Result<MailPorts> ResolveMailPorts();
 // PASS are sent again on the same connection with the account's current
 // Password.
 //
-// Every message of the download is appended to the Inbox in one
-// transaction once the last one is complete (or, when the download ends
-// early, the messages completed so far); only then, with DeleteOnServer,
-// is DELE sent for each stored message. A message cut off by the server
-// is never stored. The RETR of each message but the first goes out as soon
-// as the previous message has arrived whole, before that one is written to
+// Each message, once complete, goes to a thread of the download's own that
+// appends it to the Inbox while the next ones are fetched, a few dozen
+// messages a transaction (MailAppender); the call returns only when every
+// complete message is stored (also when the download ends early). Only then, with
+// DeleteOnServer, is DELE sent for each stored message; should storing
+// fail, the download ends with neither DELE nor QUIT, so the server keeps
+// every message. A message cut off by the server is never stored.
+//
+// The RETR of each message but the first goes out as soon as the previous
+// message has arrived whole, before that one is written to
 // "RetrieveMail.tmp": the server prepares the next message while the last
 // is saved, and the wire still carries each command after the whole reply
 // to the one before.

@@ -252,6 +252,13 @@ host::Result<std::vector<int64_t>> MailTable::AppendAll(std::span<const MailReco
     return added;
 }
 
+host::Status MailTable::Checkpoint() {
+    if (!db_) return Closed();
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK) return EngineError(rc);
+    return {};
+}
+
 host::Status MailTable::Delete(int64_t id) {
     if (!db_) return Closed();
     {

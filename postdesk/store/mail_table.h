@@ -70,6 +70,11 @@ class MailTable {
     host::Result<std::vector<int64_t>> AppendAll(std::span<const MailRecord> records);
     // Deletes the record with this ID (3021 when there is none).
     host::Status Delete(int64_t id);
+    // Copies what the write-ahead log holds into the database file as far
+    // as no reader still needs it, without waiting for any lock (a passive
+    // checkpoint). Committed changes are durable either way: this only
+    // spares the copy to whoever closes the file last.
+    host::Status Checkpoint();
 
   private:
     MailTable() = default;

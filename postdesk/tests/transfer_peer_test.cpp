@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <thread>
@@ -306,6 +307,33 @@ TEST_F(PeerTest, ARunTimeFailureEndsTheDownloadWithoutQuitAndKeepsNothingPartial
               (std::vector<std::string>{"USER alice", "PASS secret", "STAT ", "<closed>"}));
     EXPECT_EQ(log_.events.back(), "DownloadStart 1/1");
     EXPECT_TRUE(Texts(1).empty());
+}
+
+TEST_F(PeerTest, AnInboxLockedByAnotherConnectionKeepsTheMessagesOnTheServer) {
+    account_->SetDeleteOnServer(true);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(FolderAt(1)->FilePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ScriptedServer server;
+    Script script = Pop3Opening(2);
+    Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: one\r\n\r\n.\r\n"), Hear(),
+                          Say("+OK"), SayRaw("Subject: two\r\n\r\n.\r\n")});
+    server.Play({script});
+
+    host::Status status = Download(server.port());
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().description,
+              u"Sub DownloadMails failed: Could not update; currently locked.");
+    // Neither DELE nor QUIT: the server keeps both messages.
+    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER alice", "PASS secret", "STAT ",
+                                                             "RETR  1", "RETR  2", "<closed>"}));
+    EXPECT_EQ(log_.events.back(), "DownloadStart 2/2");
+    EXPECT_TRUE(Texts(1).empty());
+    EXPECT_FALSE(Exists("RetrieveMail.tmp"));
+    EXPECT_EQ(state_.socket, 0);
 }
 
 TEST_F(PeerTest, AStatReplyWithoutABlankAfterTheCountIsARunTimeFailure) {

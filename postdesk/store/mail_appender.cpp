@@ -1,0 +1,92 @@
+#include "postdesk/store/mail_appender.h"
+
+#include <cassert>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace postdesk {
+
+host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string& path) {
+    host::Result<std::shared_ptr<MailTable>> table = MailTable::Open(path, false);
+    if (!table) return table.error();
+    return std::unique_ptr<MailAppender>(new MailAppender(std::move(*table)));
+}
+
+MailAppender::MailAppender(std::shared_ptr<MailTable> table) : table_(std::move(table)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+MailAppender::~MailAppender() {
+    (void)Finish();
+}
+
+host::Status MailAppender::Add(MailRecord record) {
+    const size_t bytes = record.text.size() * sizeof(char16_t);
+    std::unique_lock lock(mutex_);
+    assert(!finishing_ && "MailAppender::Add after Finish");
+    // A record larger than the bound on its own still goes, into an empty
+    // queue: the thread is asked to take what is queued, batch or not.
+    auto room = [&] {
+        return !error_ || queue_.empty() || queuedBytes_ + bytes <= kMostQueuedBytes;
+    };
+    if (!room()) {
+        waitingForRoom_ = true;
+        batchReady_.notify_one();
+        roomMade_.wait(lock, room);
+        waitingForRoom_ = false;
+    }
+    if (!error_) return error_;
+    const bool wasShort = queuedBytes_ < kBatchBytes;
+    queue_.push_back(std::move(record));
+    queuedBytes_ += bytes;
+    if (wasShort && queuedBytes_ >= kBatchBytes) batchReady_.notify_one();
+    return {};
+}
+
+host::Status MailAppender::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        if (finishing_) return error_;
+        finishing_ = true;
+        batchReady_.notify_one();
+    }
+    thread_.join();
+    table_->Close();
+    return error_;
+}
+
+void MailAppender::Run() {
+    std::vector<MailRecord> batch;
+    for (;;) {
+        bool last;
+        {
+            std::unique_lock lock(mutex_);
+            batchReady_.wait(
+                lock, [&] { return queuedBytes_ >= kBatchBytes || waitingForRoom_ || finishing_; });
+            if (queue_.empty()) return;
+            batch.assign(std::make_move_iterator(queue_.begin()),
+                         std::make_move_iterator(queue_.end()));
+            queue_.clear();
+            queuedBytes_ = 0;
+            last = finishing_;
+            roomMade_.notify_one();
+        }
+        host::Result<std::vector<int64_t>> stored = table_->AppendAll(batch);
+        batch.clear();
+        if (!stored) {
+            std::lock_guard lock(mutex_);
+            error_ = stored.error();
+            queue_.clear();
+            queuedBytes_ = 0;
+            roomMade_.notify_one();
+            return;
+        }
+        // A checkpoint held up by a reader is completed by a later one or
+        // by the last connection to close; the records are committed
+        // already, so its failure is no failure to store them.
+        if (!last) (void)table_->Checkpoint();
+    }
+}
+
+}  // namespace postdesk

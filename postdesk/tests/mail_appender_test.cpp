@@ -1,0 +1,127 @@
+// The appender that stores messages from a thread of its own: every record
+// in order across several transactions, a record larger than the queue's
+// bound, and a transaction that fails because another connection holds the
+// folder locked.
+#include "postdesk/store/mail_appender.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/tests/wait_helpers.h"
+#include "postdesk/store/store.h"
+#include "store_fixture.h"
+
+namespace postdesk {
+namespace {
+
+using testing_support::Eventually;
+
+// A message of `chars` characters whose first line names it.
+std::u16string Message(int number, size_t chars) {
+    std::u16string text = u"Subject: " + platform::Utf8ToUtf16(std::to_string(number)) + u"\r\n";
+    text.resize(std::max(chars, text.size()), u'x');
+    return text;
+}
+
+// How many records of `chars` characters make one batch.
+size_t PerBatch(size_t chars) {
+    return MailAppender::kBatchBytes / (chars * sizeof(char16_t)) + 1;
+}
+
+class AppenderTest : public WorkDirectoryTest {
+  protected:
+    void SetUp() override {
+        WorkDirectoryTest::SetUp();
+        store_ = std::make_unique<Store>(workDir_);
+        ASSERT_TRUE(store_->Load());
+        ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", Message(0, 100)}));
+        host::Result<std::unique_ptr<MailAppender>> opened =
+            MailAppender::Open(Inbox()->FilePath());
+        ASSERT_TRUE(opened);
+        appender_ = std::move(*opened);
+    }
+    void TearDown() override {
+        appender_.reset();
+        store_.reset();
+        WorkDirectoryTest::TearDown();
+    }
+    std::shared_ptr<Folder> Inbox() { return *store_->Folders()->Item(FolderList::kInbox); }
+    std::u16string TextAt(int32_t index) { return *(*Inbox()->Mail(index))->MailContent(); }
+
+    // Runs `work` on a thread of its own; fails the test, and ends the
+    // program, should it not end within the watchdog.
+    static void WithinWatchdog(std::function<void()> work) {
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        std::thread([&work, &done] {
+            work();
+            done.set_value();
+        }).detach();
+        if (finished.wait_for(std::chrono::milliseconds(testing_support::kWatchdogMs)) !=
+            std::future_status::ready) {
+            ADD_FAILURE() << "the appender did not finish: it waits for itself";
+            std::abort();
+        }
+    }
+
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<MailAppender> appender_;
+};
+
+TEST_F(AppenderTest, StoresEveryRecordInOrderOverSeveralTransactions) {
+    constexpr size_t kChars = 5000;
+    const int count = static_cast<int>(3 * PerBatch(kChars));
+    for (int i = 1; i <= count; ++i) ASSERT_TRUE(appender_->Add({u"home", Message(i, kChars)}));
+    ASSERT_TRUE(appender_->Finish());
+
+    ASSERT_EQ(*Inbox()->Count(), count + 1);
+    for (int i = 0; i <= count; ++i)
+        ASSERT_EQ(TextAt(i + 1), Message(i, i == 0 ? 100 : kChars)) << "message " << i;
+    EXPECT_EQ(*(*Inbox()->Mail(count + 1))->Account(), u"home");
+    // Finishing twice reports the same.
+    EXPECT_TRUE(appender_->Finish());
+}
+
+TEST_F(AppenderTest, ARecordLargerThanTheQueueBoundGoesAfterThoseQueued) {
+    const size_t huge = MailAppender::kMostQueuedBytes / sizeof(char16_t) + 1;
+    WithinWatchdog([&] {
+        ASSERT_TRUE(appender_->Add({u"home", Message(1, 10)}));
+        ASSERT_TRUE(appender_->Add({u"home", Message(2, huge)}));
+        ASSERT_TRUE(appender_->Add({u"home", Message(3, 10)}));
+        ASSERT_TRUE(appender_->Finish());
+    });
+    ASSERT_EQ(*Inbox()->Count(), 4);
+    EXPECT_EQ(TextAt(2), Message(1, 10));
+    EXPECT_EQ(TextAt(3).size(), huge);
+    EXPECT_EQ(TextAt(4), Message(3, 10));
+}
+
+TEST_F(AppenderTest, ALockedFolderFailsTheTransactionAndKeepsTheEarlierOnes) {
+    constexpr size_t kChars = 5000;
+    const int batch = static_cast<int>(PerBatch(kChars));
+    for (int i = 1; i <= batch; ++i) ASSERT_TRUE(appender_->Add({u"home", Message(i, kChars)}));
+    ASSERT_TRUE(Eventually([&] { return *Inbox()->Count() == batch + 1; }));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Inbox()->FilePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 1; i <= batch; ++i)
+        ASSERT_TRUE(appender_->Add({u"home", Message(batch + i, kChars)}));
+    host::Status finished = appender_->Finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().number, 3218);
+    EXPECT_FALSE(appender_->Finish());
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_EQ(*Inbox()->Count(), batch + 1);
+    EXPECT_EQ(TextAt(batch + 1), Message(batch, kChars));
+}
+
+}  // namespace
+}  // namespace postdesk
