@@ -181,6 +181,14 @@ int main(int argc, char** argv) {
     // A fetcher that has died must fail its benchmark, not end the run
     // before the servers are stopped.
     std::signal(SIGPIPE, SIG_IGN);
+    // Both sides wait mostly on Dovecot, whose speed drifts with the load of
+    // a shared machine: the repetitions of the two take turns in random
+    // order, so that a slow spell falls on either side alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     std::printf("goal: DownloadMails of %d messages of 5 KB at least as fast as poplib\n",
                 kMessages);
     return bench::RunWithRatios(argc, argv,
