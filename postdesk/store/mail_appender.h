@@ -61,7 +61,7 @@ class MailAppender {
     host::Status Finish();
 
     // Text sizes count two bytes a character.
-    static constexpr size_t kBatchBytes = 256 << 10;
+    static constexpr size_t kBatchBytes = 1 << 20;
     static constexpr size_t kMostQueuedBytes = 32 << 20;
 
   private:
