@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <iterator>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,18 @@ namespace postdesk {
 host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string& path) {
     host::Result<std::shared_ptr<MailTable>> table = MailTable::Open(path, false);
     if (!table) return table.error();
-    return std::unique_ptr<MailAppender>(new MailAppender(std::move(*table)));
+    std::unique_ptr<MailAppender> appender(new MailAppender(std::move(*table)));
+    // The system may refuse a thread (too many threads, no memory left):
+    // a failure to report, not a reason to end the program.
+    try {
+        appender->thread_ = std::thread([a = appender.get()] { a->Run(); });
+    } catch (const std::system_error&) {
+        return host::RuntimeError(host::kErrOutOfMemory);
+    }
+    return appender;
 }
 
-MailAppender::MailAppender(std::shared_ptr<MailTable> table) : table_(std::move(table)) {
-    thread_ = std::thread([this] { Run(); });
-}
+MailAppender::MailAppender(std::shared_ptr<MailTable> table) : table_(std::move(table)) {}
 
 MailAppender::~MailAppender() {
     (void)Finish();
@@ -51,7 +58,7 @@ host::Status MailAppender::Finish() {
         finishing_ = true;
         batchReady_.notify_one();
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     table_->Close();
     return error_;
 }

@@ -42,7 +42,8 @@ namespace postdesk {
 class MailAppender {
   public:
     // Opens the existing folder file at `path` (a native path) and starts
-    // the thread. Fails as MailTable::Open does without `create`.
+    // the thread. Fails as MailTable::Open does without `create`, or with
+    // "Out of memory" (7) when the system refuses the thread.
     static host::Result<std::unique_ptr<MailAppender>> Open(const std::string& path);
 
     // Finishes, dropping the result.

@@ -1,12 +1,15 @@
 // The appender that stores messages from a thread of its own: every record
 // in order across several transactions, a record larger than the queue's
-// bound, and a transaction that fails because another connection holds the
-// folder locked.
+// bound, a transaction that fails because another connection holds the
+// folder locked, and a thread the system refuses.
 #include "postdesk/store/mail_appender.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -122,6 +125,34 @@ TEST_F(AppenderTest, ALockedFolderFailsTheTransactionAndKeepsTheEarlierOnes) {
     ASSERT_EQ(*Inbox()->Count(), batch + 1);
     EXPECT_EQ(TextAt(batch + 1), Message(batch, kChars));
 }
+
+// The sanitizers reserve address space of their own, so a limit on it
+// proves nothing there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// In a child process: opens an appender on `path` with room left for the
+// folder's connection but none for a thread's stack, and ends with 0 when
+// the open failed as out of memory.
+[[noreturn]] void OpenWithoutRoomForAThread(const std::string& path) {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (4 << 20);
+    const rlimit limit{room, room};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    host::Result<std::unique_ptr<MailAppender>> opened = MailAppender::Open(path);
+    std::_Exit(!opened && opened.error().number == host::kErrOutOfMemory ? 0 : 1);
+}
+
+TEST_F(AppenderTest, AThreadTheSystemRefusesIsOutOfMemoryNotTheEndOfTheProgram) {
+    // A child forked from this process could take over the stack of a
+    // thread that ended earlier instead of asking the system for one: the
+    // check runs in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(OpenWithoutRoomForAThread(Inbox()->FilePath()), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace postdesk
