@@ -51,7 +51,7 @@ struct Fixture {
             sized.folder = *store->Folders()->Add(platform::Utf8ToUtf16(name));
             std::vector<MailRecord> records;
             for (int i = 0; i < size; ++i) records.push_back(MailRecord{u"home", MessageText(i)});
-            (void)sized.folder->AppendAll(records);
+            (void)(*sized.folder->Table())->AppendAll(records);
             sqlite3_open((dir + "/" + name + ".pkf").c_str(), &sized.plain);
             sqlite3_prepare_v2(sized.plain, "SELECT Mails, Account FROM Mails WHERE ID = ?1", -1,
                                &sized.lookup, nullptr);
@@ -127,7 +127,7 @@ BENCHMARK(BM_PrimaryKeyLookup)->Arg(10)->Arg(1000)->Arg(10000);
 
 void BM_AppendThousandInOneTransaction(benchmark::State& state) {
     Fixture& f = TheFixture();
-    for (auto _ : state) benchmark::DoNotOptimize(*f.appendTarget->AppendAll(f.batch));
+    for (auto _ : state) benchmark::DoNotOptimize(*(*f.appendTarget->Table())->AppendAll(f.batch));
 }
 BENCHMARK(BM_AppendThousandInOneTransaction)->Unit(benchmark::kMillisecond);
 

@@ -90,11 +90,12 @@ host::Result<MailPorts> ResolveMailPorts();
 //
 // Each message, once complete, goes to a thread of the download's own that
 // appends it to the Inbox while the next ones are fetched, about a
-// megabyte of text a transaction (MailAppender); the call returns only when
-// every complete message is stored (also when the download ends early). Only then, with
-// DeleteOnServer, is DELE sent for each stored message; should storing
-// fail, the download ends with neither DELE nor QUIT, so the server keeps
-// every message. A message cut off by the server is never stored.
+// megabyte of text a transaction (MailAppender); the call returns only
+// when every complete message is stored (also when the download ends
+// early). Only then, with DeleteOnServer, is DELE sent for each stored
+// message; should storing fail, the download ends with neither DELE nor
+// QUIT, so the server keeps every message. A message cut off by the server
+// is never stored.
 //
 // The RETR of each message but the first goes out as soon as the previous
 // message has arrived whole, before that one is written to

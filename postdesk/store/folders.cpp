@@ -264,12 +264,6 @@ host::Result<int64_t> Folder::Append(const MailRecord& record) {
     return (*table)->Append(record);
 }
 
-host::Result<std::vector<int64_t>> Folder::AppendAll(std::span<const MailRecord> records) {
-    host::Result<std::shared_ptr<MailTable>> table = Table();
-    if (!table) return table.error();
-    return (*table)->AppendAll(records);
-}
-
 // ---- FolderList -------------------------------------------------------------
 
 std::shared_ptr<FolderList> FolderList::Create(std::u16string workDirectory) {

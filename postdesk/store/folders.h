@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -88,7 +87,6 @@ class Folder {
 
     // Appending (untrapped: the engine's errors as they are).
     host::Result<int64_t> Append(const MailRecord& record);
-    host::Result<std::vector<int64_t>> AppendAll(std::span<const MailRecord> records);
 
     // The open table, or the failure that left the folder without one.
     host::Result<std::shared_ptr<MailTable>> Table() const;

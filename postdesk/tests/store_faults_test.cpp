@@ -127,7 +127,8 @@ TEST_F(StoreFaults, AFullDiskFailsEachChangeAndLosesNothing) {
     ExpectFailure(Inbox()->MoveMail(1, 3),
                   u"Sub Folder.MoveMail failed: Not enough space on disk.");
     host::Result<std::vector<int64_t>> batch =
-        Inbox()->AppendAll(std::vector<MailRecord>{MailRecord{u"a", u"x"}, MailRecord{u"a", u"y"}});
+        (*Inbox()->Table())
+            ->AppendAll(std::vector<MailRecord>{MailRecord{u"a", u"x"}, MailRecord{u"a", u"y"}});
     EXPECT_FALSE(batch);
     // Reading still works, and the folder's numbering is unchanged.
     EXPECT_EQ(*Inbox()->Count(), 2);

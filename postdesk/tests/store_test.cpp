@@ -343,7 +343,7 @@ TEST_F(StoreTest, ManyMessagesKeepTheirOrder) {
     std::vector<MailRecord> records;
     for (int i = 1; i <= 2000; ++i)
         records.push_back(MailRecord{u"a", platform::Utf8ToUtf16(std::to_string(i))});
-    ASSERT_TRUE(FolderAt(1)->AppendAll(records));
+    ASSERT_TRUE((*FolderAt(1)->Table())->AppendAll(records));
     ASSERT_TRUE(FolderAt(1)->Delete(1000));
     EXPECT_EQ(*FolderAt(1)->Count(), 1999);
     EXPECT_EQ(*(*FolderAt(1)->Mail(999))->MailContent(), u"999");
