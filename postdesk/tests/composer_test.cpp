@@ -126,12 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                Repeat('x', 75) + "=\r\n" + Repeat('x', 5) + "=20\r\n"}),
     [](const ::testing::TestParamInfo<QpCase>& info) { return info.param.name; });
 
-class ComposeTest : public WorkDirectoryTest {
+class ComposeTest : public LoadedStoreTest {
   protected:
     void SetUp() override {
-        WorkDirectoryTest::SetUp();
-        store_ = std::make_unique<Store>(workDir_);
-        ASSERT_TRUE(store_->Load());
+        ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
         std::shared_ptr<Account> account = *store_->Accounts()->Add();
         ASSERT_TRUE(account->SetText(AccountText::AccountName, u"Work"));
         ASSERT_TRUE(account->SetText(AccountText::FriendlyName, u"Zoë Quill"));
@@ -143,7 +141,7 @@ class ComposeTest : public WorkDirectoryTest {
     }
 
     std::vector<MailRecord> Outbox() {
-        std::shared_ptr<MailTable> table = *(*store_->Folders()->Item(2))->Table();
+        std::shared_ptr<MailTable> table = *FolderAt(2)->Table();
         std::vector<MailRecord> records;
         for (int64_t i = 1; i <= *table->Count(); ++i)
             records.push_back(**table->Find(*table->IdAt(i)));
@@ -155,7 +153,6 @@ class ComposeTest : public WorkDirectoryTest {
         return m.size() > 1 ? m[1].str() : "";
     }
 
-    std::unique_ptr<Store> store_;
     MailCreator creator_;
 };
 

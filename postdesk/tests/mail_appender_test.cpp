@@ -39,12 +39,10 @@ size_t PerBatch(size_t chars) {
     return MailAppender::kBatchBytes / (chars * sizeof(char16_t)) + 1;
 }
 
-class AppenderTest : public WorkDirectoryTest {
+class AppenderTest : public LoadedStoreTest {
   protected:
     void SetUp() override {
-        WorkDirectoryTest::SetUp();
-        store_ = std::make_unique<Store>(workDir_);
-        ASSERT_TRUE(store_->Load());
+        ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
         ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", Message(0, 100)}));
         host::Result<std::unique_ptr<MailAppender>> opened =
             MailAppender::Open(Inbox()->FilePath());
@@ -53,10 +51,9 @@ class AppenderTest : public WorkDirectoryTest {
     }
     void TearDown() override {
         appender_.reset();
-        store_.reset();
-        WorkDirectoryTest::TearDown();
+        LoadedStoreTest::TearDown();
     }
-    std::shared_ptr<Folder> Inbox() { return *store_->Folders()->Item(FolderList::kInbox); }
+    std::shared_ptr<Folder> Inbox() { return FolderAt(FolderList::kInbox); }
     std::u16string TextAt(int32_t index) { return *(*Inbox()->Mail(index))->MailContent(); }
 
     // Runs `work` on a thread of its own; fails the test, and ends the
@@ -75,7 +72,6 @@ class AppenderTest : public WorkDirectoryTest {
         }
     }
 
-    std::unique_ptr<Store> store_;
     std::unique_ptr<MailAppender> appender_;
 };
 

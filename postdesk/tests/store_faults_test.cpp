@@ -85,20 +85,18 @@ const ::testing::Environment* const kFaultVfs = ::testing::AddGlobalTestEnvironm
 
 // ---- the tests --------------------------------------------------------------
 
-class StoreFaults : public WorkDirectoryTest {
+class StoreFaults : public LoadedStoreTest {
   protected:
     void SetUp() override {
-        WorkDirectoryTest::SetUp();
-        store_ = std::make_unique<Store>(workDir_);
-        ASSERT_TRUE(store_->Load());
+        ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
         ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", u"Subject: kept\r\n\r\n"}));
         ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", u"Subject: also\r\n\r\n"}));
     }
     void TearDown() override {
         g_diskFull = false;
-        WorkDirectoryTest::TearDown();
+        LoadedStoreTest::TearDown();
     }
-    std::shared_ptr<Folder> Inbox() { return *store_->Folders()->Item(1); }
+    std::shared_ptr<Folder> Inbox() { return FolderAt(1); }
     // Both messages still there, read through a fresh store.
     void ExpectNothingLost() {
         Store fresh(workDir_);
@@ -114,8 +112,6 @@ class StoreFaults : public WorkDirectoryTest {
         EXPECT_EQ(s.error().number, 2);
         EXPECT_EQ(s.error().description, description);
     }
-
-    std::unique_ptr<Store> store_;
 };
 
 TEST_F(StoreFaults, AFullDiskFailsEachChangeAndLosesNothing) {

@@ -1,5 +1,5 @@
 // A fresh work directory per test, removed afterwards, and helpers to read
-// and write its files.
+// and write its files; and the same with a store loaded from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/text.h"
@@ -42,6 +43,25 @@ class WorkDirectoryTest : public ::testing::Test {
 
     std::string dir_;
     std::u16string workDir_;
+};
+
+// The same with a store loaded from the work directory, closed before the
+// directory goes. A fixture built on it calls this SetUp under
+// ASSERT_NO_FATAL_FAILURE, so that a store that fails to load ends the test.
+class LoadedStoreTest : public WorkDirectoryTest {
+  protected:
+    void SetUp() override {
+        WorkDirectoryTest::SetUp();
+        store_ = std::make_unique<Store>(workDir_);
+        ASSERT_TRUE(store_->Load());
+    }
+    void TearDown() override {
+        store_.reset();
+        WorkDirectoryTest::TearDown();
+    }
+    std::shared_ptr<Folder> FolderAt(int16_t index) { return *store_->Folders()->Item(index); }
+
+    std::unique_ptr<Store> store_;
 };
 
 }  // namespace postdesk

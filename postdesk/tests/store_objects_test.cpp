@@ -53,12 +53,10 @@ TEST(StoreInterfaces, DeclareTheTypeLibrarysNamesAndIdentifiers) {
     EXPECT_TRUE(put->params.back().IsByRef());
 }
 
-class StoreObjects : public WorkDirectoryTest {
+class StoreObjects : public LoadedStoreTest {
   protected:
     void SetUp() override {
-        WorkDirectoryTest::SetUp();
-        store_ = std::make_unique<Store>(workDir_);
-        ASSERT_TRUE(store_->Load());
+        ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
         folders_ = FoldersObject(store_->Folders(), nullptr);
         accounts_ = AccountsObject(store_->Accounts(), nullptr);
     }
@@ -73,7 +71,6 @@ class StoreObjects : public WorkDirectoryTest {
         return Get(object, name, std::move(args)).Dispatch();
     }
 
-    std::unique_ptr<Store> store_;
     ComPtr<IDispatch> folders_;
     ComPtr<IDispatch> accounts_;
 };

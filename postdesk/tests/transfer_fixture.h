@@ -59,17 +59,15 @@ class EventLog : public TransferEvents {
 };
 
 // A started store with the account "home" (number 1) on 127.0.0.1.
-class TransferTest : public WorkDirectoryTest {
+class TransferTest : public LoadedStoreTest {
   public:
     host::Status Download(uint16_t port) { return DownloadMails(*store_, 1, state_, log_, port); }
     host::Status Send(uint16_t port) { return SendMails(*store_, 1, log_, port); }
 
   protected:
     void SetUp() override {
-        WorkDirectoryTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
         ASSERT_TRUE(*StartWinsock());
-        store_ = std::make_unique<Store>(workDir_);
-        ASSERT_TRUE(store_->Load());
         account_ = *store_->Accounts()->Add();
         Set(AccountText::AccountName, u"home");
         Set(AccountText::EmailAdress, u"me@example.org");
@@ -79,15 +77,13 @@ class TransferTest : public WorkDirectoryTest {
         Set(AccountText::Password, u"secret");
     }
     void TearDown() override {
-        store_.reset();
         WSACleanup();
-        WorkDirectoryTest::TearDown();
+        LoadedStoreTest::TearDown();
     }
 
     void Set(AccountText which, std::u16string value) {
         ASSERT_TRUE(account_->SetText(which, std::move(value)));
     }
-    std::shared_ptr<Folder> FolderAt(int16_t index) { return *store_->Folders()->Item(index); }
 
     // One field of each message of a folder, in order.
     std::vector<std::string> Column(int16_t folder, host::Result<std::u16string> (Mail::*field)()) {
@@ -104,7 +100,6 @@ class TransferTest : public WorkDirectoryTest {
         ASSERT_TRUE(FolderAt(2)->Append({std::move(account), platform::Utf8ToUtf16(text)}));
     }
 
-    std::unique_ptr<Store> store_;
     std::shared_ptr<Account> account_;
     DownloadState state_;
     EventLog log_;
