@@ -57,16 +57,17 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             ++i;
             continue;
         }
-        if (i + len > s.size()) {
-            out += u'\uFFFD';
-            break;
-        }
-        bool bad = false;
-        for (size_t k = 1; k < len; ++k) {
+        // A sequence cut short, overlong, for a surrogate or beyond U+10FFFF
+        // is malformed: its first byte becomes U+FFFD and reading resumes at
+        // the next byte, so no character after it is lost.
+        bool bad = i + len > s.size();
+        for (size_t k = 1; k < len && !bad; ++k) {
             unsigned char cc = s[i + k];
             if ((cc & 0xC0) != 0x80) bad = true;
             cp = (cp << 6) | (cc & 0x3F);
         }
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!bad) bad = cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000);
         if (bad) {
             out += u'\uFFFD';
             ++i;

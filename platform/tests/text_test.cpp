@@ -51,6 +51,37 @@ TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
               u"a\uFFFDb\uFFFD");
 }
 
+struct MalformedUtf8 {
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+};
+
+class MalformedUtf8Table : public ::testing::TestWithParam<MalformedUtf8> {};
+
+// Every byte of a malformed sequence that is no character of its own becomes
+// one U+FFFD; what follows it is read as it stands.
+TEST_P(MalformedUtf8Table, BecomesReplacementsAndLosesNothingAfter) {
+    EXPECT_EQ(Utf8ToUtf16(GetParam().bytes), GetParam().units);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, MalformedUtf8Table,
+    ::testing::Values(
+        MalformedUtf8{"CutBeforeTheEnd", "\xE2\x82x", u"\uFFFD\uFFFDx"},
+        MalformedUtf8{"CutByAnAsciiByte", "a\xE2z", u"a\uFFFDz"},
+        MalformedUtf8{"CutFourByteAtTheEnd", "\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},
+        MalformedUtf8{"OverlongSlash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        MalformedUtf8{"OverlongThreeByteNul", "\xE0\x80\x80.", u"\uFFFD\uFFFD\uFFFD."},
+        MalformedUtf8{"OverlongFourByte", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        MalformedUtf8{"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        MalformedUtf8{"BeyondTheLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        MalformedUtf8{"HighestLeadByte", "\xF7\xBF\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        MalformedUtf8{"LastCodePointStays", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        MalformedUtf8{"LeastOfEachLengthStay", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80",
+                      u"\u0080\u0800\U00010000"}),
+    [](const ::testing::TestParamInfo<MalformedUtf8>& info) { return info.param.name; });
+
 TEST(Text, CaseInsensitiveComparisonFoldsLatin1) {
     EXPECT_TRUE(EqualsNoCase(std::u16string_view(u"ÉcoLE"), std::u16string_view(u"école")));
     EXPECT_FALSE(EqualsNoCase(std::u16string_view(u"a"), std::u16string_view(u"ab")));
