@@ -231,6 +231,13 @@ std::string RegistryTree::Serialize(size_t sizeHint) const {
         "; @ is the key's default value.\n\n";
     std::string path;
     for (const auto& root : roots_) {
+        // A hive's own values go in a section of its bare name, which
+        // carries its subkeys' sections after it.
+        if (!root->values_.empty()) {
+            path = root->name();
+            root->Serialize(path, out);
+            continue;
+        }
         for (const auto& child : root->children_) {
             path = root->name();
             path += '\\';

@@ -63,6 +63,21 @@ TEST(Registry, TextRoundTripKeepsQuotesBackslashesAndLineBreaks) {
     EXPECT_EQ(back->Serialize(), tree.Serialize());
 }
 
+TEST(Registry, ValuesOfAHiveItselfSurviveTheNextWrite) {
+    const std::string text =
+        "[HKEY_CURRENT_USER]\n@=\"top\"\n\"Name\"=\"v\"\n\n[HKEY_CURRENT_USER\\Sub]\n\"x\"=\"1\"\n";
+    ASSERT_TRUE(WriteFileAtomically(Registry::FilePath(), text));
+    ASSERT_TRUE(Registry::SetValue(Hive::LocalMachine, "Other", "", "o"));
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "", ""), "top");
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "", "name"), "v");
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "Sub", "x"), "1");
+    std::string stored = *ReadWholeFile(Registry::FilePath());
+    Result<RegistryTree> back = RegistryTree::Parse(stored, "t");
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back->Find(Hive::CurrentUser, "")->Value("Name"), "v");
+    EXPECT_EQ(back->Serialize(), stored);
+}
+
 TEST(Registry, NamesFoldFullyOutsideAsciiAndStayApart) {
     ASSERT_TRUE(Registry::SetValue(Hive::CurrentUser, "Straße\\ÄRGER", "Größe", "1"));
     EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, "STRASSE\\ärger"));
