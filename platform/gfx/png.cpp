@@ -14,6 +14,9 @@ namespace platform {
 
 namespace {
 
+// Deflate's best case: a byte of compressed data stands for at most 1032.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
 void WriteToString(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
@@ -107,6 +110,17 @@ Result<HBITMAP> DecodePng(std::string_view bytes) {
     png_set_read_fn(png, &reader, ReadFromView);
     png_set_user_limits(png, 16384, 16384);
     png_read_info(png, info);
+    // The compressed data expands at most kMaxInflateRatio times: a file too
+    // short to hold the image it declares is refused before its pixels take
+    // memory in proportion to the declared size rather than the data.
+    const uint64_t declaredBytes = uint64_t(png_get_image_width(png, info)) *
+                                   png_get_image_height(png, info) * png_get_channels(png, info) *
+                                   png_get_bit_depth(png, info) / 8;
+    if (declaredBytes / kMaxInflateRatio > bytes.size()) {
+        message = "image data too short for " + std::to_string(png_get_image_width(png, info)) +
+                  " x " + std::to_string(png_get_image_height(png, info)) + " pixels";
+        png_longjmp(png, 1);
+    }
     // Everything becomes 8-bit RGBA.
     png_set_expand(png);
     png_set_strip_16(png);
