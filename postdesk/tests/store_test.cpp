@@ -143,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedAccountsFile, ::testing::Values(
                 u"Input past end of file", 2},
     DamagedCase{"EndsBeforeFolders", "PKSF\1\0\0\0\0\0\0\0\0\1"s, 62,
                 u"Input past end of file", 1},
+    // A count of one before two accounts, and no folders.
+    DamagedCase{"BytesAfterTheFolders",
+                "PKSF\1\0"s "\0\0\0\0\0\0\0\1"s "\0\0\0\0\0\0\0\1"s "\0\0"s, 321,
+                u"file error", 1},
     DamagedCase{"FolderOutsideTheWorkDirectory", "PKSF\0\0\1\0\6../evil"s, 2,
                 u"Function Folders.Add failed: Bad file name or number", 0}),
     [](const auto& info) { return std::string(info.param.name); });
