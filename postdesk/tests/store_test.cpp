@@ -222,6 +222,16 @@ TEST_F(StoreTest, RenameMovesTheFileAndRefusesToOverwrite) {
     host::Status clash = work->SetFoldername(u"Inbox");
     ASSERT_FALSE(clash);
     EXPECT_EQ(clash.error().description, u"Property Folder.Foldername failed: File already exists");
+    // Another folder's name in another case is that folder's name too: the
+    // accounts file could not hold both.
+    host::Status caseClash = work->SetFoldername(u"INBOX");
+    ASSERT_FALSE(caseClash);
+    EXPECT_EQ(caseClash.error().description,
+              u"Property Folder.Foldername failed: File already exists");
+    EXPECT_FALSE(Exists("INBOX.pkf"));
+    // Its own name in another case is no clash.
+    ASSERT_TRUE(work->SetFoldername(u"JOBS"));
+    ASSERT_TRUE(work->SetFoldername(u"Jobs"));
     host::Status outside = work->SetFoldername(u"../Jobs");
     EXPECT_EQ(outside.error().description,
               u"Property Folder.Foldername failed: Bad file name or number");
