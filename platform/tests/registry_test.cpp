@@ -131,6 +131,24 @@ TEST(Registry, ReadsSeeWhatAnotherProcessWrote) {
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Shared", ""), "theirs");
 }
 
+// A [key] line naming a key `depth` levels below HKEY_CURRENT_USER.
+std::string KeyLine(size_t depth) {
+    std::string line = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) line += "\\k";
+    return line + "]\n";
+}
+
+TEST(Registry, AKeyAtTheDeepestLevelRoundTrips) {
+    const std::string text = KeyLine(kMaxKeyDepth) + "@=\"deep\"\n";
+    Result<RegistryTree> tree = RegistryTree::Parse(text, "t");
+    ASSERT_TRUE(tree) << tree.error().message;
+    Result<RegistryTree> back = RegistryTree::Parse(tree->Serialize(), "t");
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->Serialize(), tree->Serialize());
+}
+
+const std::string kTooDeep = "; c\n" + KeyLine(kMaxKeyDepth + 1);
+
 struct DamagedCase {
     const char* text;
     int line;
@@ -162,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n@=\"ok\"\n\"x\"=unquoted\n", 3},
                       DamagedCase{"@=\"outside\"\n", 1}, DamagedCase{"; c\n[HKEY_NOWHERE\\A]\n", 2},
                       DamagedCase{"[HKEY_CLASSES_ROOT\\A\n", 1},
-                      DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n\"x\"=\"unterminated\n", 2}));
+                      DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n\"x\"=\"unterminated\n", 2},
+                      DamagedCase{kTooDeep.c_str(), 2}));
 
 TEST(Registry, AFailedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "Keep", "", "old"));
