@@ -48,6 +48,26 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return Trim(line.substr(0, eq));
 }
 
+// A section's lines: its header at `header`, its keys up to `end`.
+struct SectionLines {
+    size_t header;
+    size_t end;
+};
+
+std::vector<SectionLines> SectionsNamed(const std::vector<std::string>& lines,
+                                        std::string_view section) {
+    std::vector<SectionLines> found;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto s = SectionOf(lines[i]);
+        if (!s) continue;
+        if (inSection) found.back().end = i;
+        inSection = EqualsNoCase(*s, section);
+        if (inSection) found.push_back({i, lines.size()});
+    }
+    return found;
+}
+
 constexpr const char* kSettingsKey = "Software\\Program Settings";
 
 }  // namespace
@@ -66,30 +86,34 @@ Status WritePrivateProfileString(std::string_view section, std::optional<std::st
     if (!text && text.error().code != kErrorFileNotFound) return text.error();
     std::vector<std::string> lines = SplitLines(text ? *text : std::string());
 
-    // Locate the section: [begin, end) are its lines after the header.
-    size_t header = lines.size(), end = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        auto s = SectionOf(lines[i]);
-        if (!s) continue;
-        if (header == lines.size() && EqualsNoCase(*s, section)) {
-            header = i;
-        } else if (header != lines.size()) {
-            end = i;
-            break;
-        }
-    }
-    bool found = header != lines.size();
+    // Every section of that name, as the reader sees them: it takes a key
+    // from whichever of them holds it first.
+    std::vector<SectionLines> sections = SectionsNamed(lines, section);
     if (!key) {
-        if (!found) return {};  // deleting a missing section is no error
-        lines.erase(lines.begin() + header, lines.begin() + end);
+        if (sections.empty()) return {};  // deleting a missing section is no error
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+            lines.erase(lines.begin() + it->header, lines.begin() + it->end);
+    } else if (!value) {
+        // Every line of the key goes, so that no later copy of it reads again.
+        bool deleted = false;
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+            for (size_t i = it->end; i-- > it->header + 1;) {
+                auto k = KeyOf(lines[i]);
+                if (k && EqualsNoCase(*k, *key)) {
+                    lines.erase(lines.begin() + i);
+                    deleted = true;
+                }
+            }
+        }
+        if (!deleted) return {};
     } else {
-        if (!found) {
-            if (!value) return {};
+        if (sections.empty()) {
             if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
             lines.push_back("[" + std::string(section) + "]");
-            header = lines.size() - 1;
-            end = lines.size();
+            sections.push_back({lines.size() - 1, lines.size()});
         }
+        // The first section gets the key, which the reader then finds first.
+        const size_t header = sections.front().header, end = sections.front().end;
         size_t at = end;
         for (size_t i = header + 1; i < end; ++i) {
             auto k = KeyOf(lines[i]);
@@ -98,20 +122,15 @@ Status WritePrivateProfileString(std::string_view section, std::optional<std::st
                 break;
             }
         }
-        if (!value) {
-            if (at == end) return {};
-            lines.erase(lines.begin() + at);
+        if (at != end) {
+            // The key keeps the spelling it was first written with.
+            lines[at] = std::string(*KeyOf(lines[at])) + "=" + std::string(*value);
         } else {
-            if (at != end) {
-                // The key keeps the spelling it was first written with.
-                lines[at] = std::string(*KeyOf(lines[at])) + "=" + std::string(*value);
-            } else {
-                std::string line = std::string(*key) + "=" + std::string(*value);
-                // After the section's last key, before any blank lines that follow it.
-                size_t insert = end;
-                while (insert > header + 1 && Trim(lines[insert - 1]).empty()) --insert;
-                lines.insert(lines.begin() + insert, line);
-            }
+            std::string line = std::string(*key) + "=" + std::string(*value);
+            // After the section's last key, before any blank lines that follow it.
+            size_t insert = end;
+            while (insert > header + 1 && Trim(lines[insert - 1]).empty()) --insert;
+            lines.insert(lines.begin() + insert, line);
         }
     }
     std::string out;

@@ -5,6 +5,10 @@
 // A file name without a folder means the file of that name in the platform's
 // Windows folder. Reading is lenient, as the original is: lines that are
 // neither a section nor a key are kept as they are and otherwise ignored.
+// A section name that heads more than one section reads as one section: a
+// key comes from the first line that holds it. Writing a key sets it in the
+// first of them; deleting a key or the section removes it from all of them,
+// so that nothing deleted reads again.
 // Writing creates the file when missing, takes the file lock and replaces the
 // file atomically.
 #pragma once

@@ -231,6 +231,13 @@ std::string RegistryTree::Serialize(size_t sizeHint) const {
         "; @ is the key's default value.\n\n";
     std::string path;
     for (const auto& root : roots_) {
+        // A hive's own values go in a section of its bare name, which
+        // carries its subkeys' sections after it.
+        if (!root->values_.empty()) {
+            path = root->name();
+            root->Serialize(path, out);
+            continue;
+        }
         for (const auto& child : root->children_) {
             path = root->name();
             path += '\\';
@@ -269,6 +276,11 @@ Result<RegistryTree> RegistryTree::Parse(std::string_view text, const std::strin
             if (hive < 0) return fail("unknown hive '" + std::string(hiveName) + "'");
             std::string_view rest =
                 slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+            // Keys are copied, written and freed by recursion: a path deep
+            // enough would exhaust the stack, and the text written for it
+            // grows with the square of its depth.
+            if (SplitPath(rest).size() > kMaxKeyDepth)
+                return fail("key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             current = &tree.Create(static_cast<Hive>(hive), rest);
             continue;
         }

@@ -12,7 +12,8 @@
 // Every change is read-modify-write under an exclusive file lock, and the new
 // file replaces the old one atomically, so two processes registering at once
 // both land and a crash never leaves a half-written file. A damaged file is
-// reported with its name and line, and nothing is written over it.
+// reported with its name and line, and nothing is written over it; so is a
+// key more than kMaxKeyDepth levels below its hive, which no change makes.
 //
 // A process keeps the tree it parsed last and reads the file again only when
 // the file's stamp (which file, its size and modification time) has changed:
@@ -43,6 +44,8 @@ enum class Hive { ClassesRoot, CurrentUser, LocalMachine };
 
 inline constexpr long kErrorFileNotFound = 2;
 inline constexpr long kErrorInvalidData = 13;
+// How deep below its hive the registry file may nest a key.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 class RegistryKey {
   public:

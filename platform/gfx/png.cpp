@@ -83,10 +83,14 @@ Status SavePng(HBITMAP bitmap, const std::string& path) {
     return WriteFileAtomically(path, *bytes);
 }
 
-Result<HBITMAP> DecodePng(std::string_view bytes) {
-    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8)) {
-        return Error{13, "not a PNG image"};
-    }
+namespace {
+
+// Reads `bytes` as 8-bit RGBA and sets `width` and `height`. Without
+// `pixels` every row goes to one scratch row: the whole image data is read
+// and checked while memory for one row only is taken. With `pixels` (room
+// for the size a first read reported) each row goes to its place there,
+// four bytes R, G, B, A per pixel.
+Status ReadRgba(std::string_view bytes, png_uint_32& width, png_uint_32& height, uint32_t* pixels) {
     std::string message;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -95,13 +99,10 @@ Result<HBITMAP> DecodePng(std::string_view bytes) {
         return Error{8, "out of memory for PNG decoding"};
     }
     Reader reader{bytes};
-    // Set before any longjmp can come back here: volatile or built in advance.
-    HBITMAP__* volatile bitmap = nullptr;
-    std::vector<uint8_t> image;
-    std::vector<png_bytep> rows;
+    // Built before any longjmp can come back here.
+    std::vector<uint8_t> scratch;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        if (bitmap) DeleteObject(bitmap);
         return Error{13, "damaged PNG image: " + message};
     }
     png_set_read_fn(png, &reader, ReadFromView);
@@ -112,26 +113,50 @@ Result<HBITMAP> DecodePng(std::string_view bytes) {
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    bitmap = CreateBitmap32(int(width), int(height));
-    if (!bitmap) png_error(png, "image too large");
-    image.resize(size_t(width) * height * 4);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.data() + size_t(y) * width * 4;
-    png_read_image(png, rows.data());
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (!pixels) scratch.resize(size_t(width) * 4);
+    // An interlaced image comes in several passes, each adding pixels to
+    // every row.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_bytep row =
+                pixels ? reinterpret_cast<png_bytep>(pixels + size_t(y) * width) : scratch.data();
+            png_read_row(png, row, nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    HBITMAP result = bitmap;
-    uint32_t* pixels = BitmapPixels(result);
+    return {};
+}
+
+}  // namespace
+
+Result<HBITMAP> DecodePng(std::string_view bytes) {
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8)) {
+        return Error{13, "not a PNG image"};
+    }
+    // A damaged file may declare a huge image on a few bytes: its data is
+    // read and checked first, and only then is memory taken for its pixels.
+    png_uint_32 width = 0, height = 0;
+    if (Status checked = ReadRgba(bytes, width, height, nullptr); !checked) return checked.error();
+    HBITMAP bitmap = CreateBitmap32(int(width), int(height));
+    if (!bitmap) return Error{13, "damaged PNG image: image too large"};
+    uint32_t* pixels = BitmapPixels(bitmap);
+    if (Status read = ReadRgba(bytes, width, height, pixels); !read) {
+        DeleteObject(bitmap);
+        return read.error();
+    }
+    // Each pixel's RGBA bytes become its colour composed over black.
     for (size_t i = 0; i < size_t(width) * height; ++i) {
-        const uint8_t* p = image.data() + i * 4;
-        unsigned a = p[3];
+        const auto* p = reinterpret_cast<const uint8_t*>(pixels + i);
+        const unsigned a = p[3];
         pixels[i] = (uint32_t(p[0] * a / 255) << 16) | (uint32_t(p[1] * a / 255) << 8) |
                     uint32_t(p[2] * a / 255);
     }
-    return result;
+    return bitmap;
 }
 
 Result<HBITMAP> LoadPng(const std::string& path) {

@@ -49,6 +49,38 @@ TEST(PrivateProfile, DeletingAKeyKeepsTheRestAndAFailedWriteKeepsTheFile) {
     EXPECT_EQ(*ReadWholeFile(ProfilePath("t.ini")), before);
 }
 
+struct DeleteCase {
+    const char* name;
+    const char* key;  // null deletes the section
+    const char* text;
+    const char* left;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeletingFromRepeatedSections : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeletingFromRepeatedSections, RemovesEveryCopyTheReaderWouldFind) {
+    ASSERT_TRUE(WriteFileAtomically(ProfilePath("t.ini"), GetParam().text));
+    std::optional<std::string_view> key;
+    if (GetParam().key) key = GetParam().key;
+    ASSERT_TRUE(WritePrivateProfileString("S", key, std::nullopt, "t.ini"));
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "gone", "t.ini"), "gone");
+    EXPECT_EQ(*ReadWholeFile(ProfilePath("t.ini")), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DeletingFromRepeatedSections,
+    ::testing::Values(
+        DeleteCase{"KeyTwiceInOneSection", "K", "[S]\r\nK=1\r\nA=a\r\nk=2\r\n", "[S]\r\nA=a\r\n"},
+        DeleteCase{"KeyInARepeatedSection", "K", "[S]\r\nK=1\r\n[T]\r\nK=t\r\n[s]\r\nK=2\r\n",
+                   "[S]\r\n[T]\r\nK=t\r\n[s]\r\n"},
+        DeleteCase{"RepeatedSection", nullptr, "[S]\r\nA=a\r\n[T]\r\nK=t\r\n[s]\r\nK=2\r\n",
+                   "[T]\r\nK=t\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Settings, SaveGetAndDelete) {
     EXPECT_EQ(GetSetting("App", "Sec", "Key", "d"), "d");
     ASSERT_TRUE(SaveSetting("App", "Sec", "Key", "v"));

@@ -63,6 +63,21 @@ TEST(Registry, TextRoundTripKeepsQuotesBackslashesAndLineBreaks) {
     EXPECT_EQ(back->Serialize(), tree.Serialize());
 }
 
+TEST(Registry, ValuesOfAHiveItselfSurviveTheNextWrite) {
+    const std::string text =
+        "[HKEY_CURRENT_USER]\n@=\"top\"\n\"Name\"=\"v\"\n\n[HKEY_CURRENT_USER\\Sub]\n\"x\"=\"1\"\n";
+    ASSERT_TRUE(WriteFileAtomically(Registry::FilePath(), text));
+    ASSERT_TRUE(Registry::SetValue(Hive::LocalMachine, "Other", "", "o"));
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "", ""), "top");
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "", "name"), "v");
+    EXPECT_EQ(*Registry::QueryValue(Hive::CurrentUser, "Sub", "x"), "1");
+    std::string stored = *ReadWholeFile(Registry::FilePath());
+    Result<RegistryTree> back = RegistryTree::Parse(stored, "t");
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back->Find(Hive::CurrentUser, "")->Value("Name"), "v");
+    EXPECT_EQ(back->Serialize(), stored);
+}
+
 TEST(Registry, NamesFoldFullyOutsideAsciiAndStayApart) {
     ASSERT_TRUE(Registry::SetValue(Hive::CurrentUser, "Straße\\ÄRGER", "Größe", "1"));
     EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, "STRASSE\\ärger"));
@@ -116,6 +131,24 @@ TEST(Registry, ReadsSeeWhatAnotherProcessWrote) {
     EXPECT_EQ(*Registry::QueryValue(Hive::ClassesRoot, "Shared", ""), "theirs");
 }
 
+// A [key] line naming a key `depth` levels below HKEY_CURRENT_USER.
+std::string KeyLine(size_t depth) {
+    std::string line = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) line += "\\k";
+    return line + "]\n";
+}
+
+TEST(Registry, AKeyAtTheDeepestLevelRoundTrips) {
+    const std::string text = KeyLine(kMaxKeyDepth) + "@=\"deep\"\n";
+    Result<RegistryTree> tree = RegistryTree::Parse(text, "t");
+    ASSERT_TRUE(tree) << tree.error().message;
+    Result<RegistryTree> back = RegistryTree::Parse(tree->Serialize(), "t");
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->Serialize(), tree->Serialize());
+}
+
+const std::string kTooDeep = "; c\n" + KeyLine(kMaxKeyDepth + 1);
+
 struct DamagedCase {
     const char* text;
     int line;
@@ -147,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n@=\"ok\"\n\"x\"=unquoted\n", 3},
                       DamagedCase{"@=\"outside\"\n", 1}, DamagedCase{"; c\n[HKEY_NOWHERE\\A]\n", 2},
                       DamagedCase{"[HKEY_CLASSES_ROOT\\A\n", 1},
-                      DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n\"x\"=\"unterminated\n", 2}));
+                      DamagedCase{"[HKEY_CLASSES_ROOT\\A]\n\"x\"=\"unterminated\n", 2},
+                      DamagedCase{kTooDeep.c_str(), 2}));
 
 TEST(Registry, AFailedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(Registry::SetValue(Hive::ClassesRoot, "Keep", "", "old"));

@@ -181,6 +181,14 @@ host::Result<std::shared_ptr<MailTable>> Folder::Table() const {
 host::Status Folder::SetFoldername(std::u16string_view name) {
     constexpr std::u16string_view kPrefix = u"Property Folder.Foldername failed: ";
     if (host::Status ok = CheckFolderName(name); !ok) return Trapped(kPrefix, ok.error());
+    // Another folder of the list by that name, in another case, has a file
+    // of its own here, but the list and the accounts file would take the two
+    // for one folder and drop the second.
+    if (std::shared_ptr<FolderList> owner = owner_.lock()) {
+        std::shared_ptr<Folder> named = owner->Named(name);
+        if (named && named.get() != this)
+            return Trapped(kPrefix, host::RuntimeError(host::kErrFileAlreadyExists));
+    }
     const std::string from = FilePath();
     const std::string to = FolderFile(workDirectory_, name);
     Close();
@@ -275,10 +283,15 @@ host::Result<std::shared_ptr<Folder>> FolderList::Item(int16_t index) const {
     return folders_[static_cast<size_t>(index - 1)];
 }
 
+std::shared_ptr<Folder> FolderList::Named(std::u16string_view name) const {
+    for (const std::shared_ptr<Folder>& f : folders_)
+        if (platform::EqualsNoCase(f->Foldername(), name)) return f;
+    return nullptr;
+}
+
 host::Result<std::shared_ptr<Folder>> FolderList::Add(std::u16string_view name) {
     constexpr std::u16string_view kPrefix = u"Function Folders.Add failed: ";
-    for (const std::shared_ptr<Folder>& f : folders_)
-        if (platform::EqualsNoCase(f->Foldername(), name)) return std::shared_ptr<Folder>();
+    if (Named(name)) return std::shared_ptr<Folder>();
     if (host::Status ok = CheckFolderName(name); !ok) return Trapped(kPrefix, ok.error());
     if (folders_.size() >= kMaxCount)
         return Trapped(kPrefix, host::RuntimeError(host::kErrOverflow));

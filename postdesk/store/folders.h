@@ -71,8 +71,9 @@ class Folder {
     const std::u16string& Foldername() const { return name_; }
     // Renames the folder file and opens it under the new name. Refused,
     // with the folder reopened under its old name, for a bad name, a name
-    // whose file exists already, or a folder file another connection holds
-    // open.
+    // whose file exists already or that another folder of the list has in
+    // any case ("File already exists", 58), or a folder file another
+    // connection holds open.
     host::Status SetFoldername(std::u16string_view name);
 
     // The number of messages; overflow (6) above 32,767.
@@ -121,6 +122,9 @@ class FolderList : public std::enable_shared_from_this<FolderList> {
     int16_t Count() const { return static_cast<int16_t>(folders_.size()); }
     // Folder Index (1..Count), else "Invalid procedure call or argument" (5).
     host::Result<std::shared_ptr<Folder>> Item(int16_t index) const;
+    // The folder of that name, compared without regard to case; null when
+    // there is none.
+    std::shared_ptr<Folder> Named(std::u16string_view name) const;
     // Opens or creates the folder and appends it; returns null (and changes
     // nothing) when a folder of that name, compared in upper case, exists.
     host::Result<std::shared_ptr<Folder>> Add(std::u16string_view name);

@@ -48,6 +48,8 @@ class Reader {
         return text;
     }
 
+    bool AtEnd() const { return pos_ == bytes_.size(); }
+
   private:
     std::string_view bytes_;
     size_t pos_ = 0;
@@ -128,6 +130,9 @@ host::Status Store::Read(std::string_view bytes) {
         host::Result<std::shared_ptr<Folder>> added = folders_->Add(*name);
         if (!added) return added.error();
     }
+    // Bytes after the lists mean a count was damaged: what they hold would
+    // be lost with the next save.
+    if (!in.AtEnd()) return host::RuntimeError(host::kErrInvalidFileFormat, u"file error");
     return {};
 }
 

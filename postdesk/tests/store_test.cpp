@@ -143,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedAccountsFile, ::testing::Values(
                 u"Input past end of file", 2},
     DamagedCase{"EndsBeforeFolders", "PKSF\1\0\0\0\0\0\0\0\0\1"s, 62,
                 u"Input past end of file", 1},
+    // A count of one before two accounts, and no folders.
+    DamagedCase{"BytesAfterTheFolders",
+                "PKSF\1\0"s "\0\0\0\0\0\0\0\1"s "\0\0\0\0\0\0\0\1"s "\0\0"s, 321,
+                u"file error", 1},
     DamagedCase{"FolderOutsideTheWorkDirectory", "PKSF\0\0\1\0\6../evil"s, 2,
                 u"Function Folders.Add failed: Bad file name or number", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -218,6 +222,16 @@ TEST_F(StoreTest, RenameMovesTheFileAndRefusesToOverwrite) {
     host::Status clash = work->SetFoldername(u"Inbox");
     ASSERT_FALSE(clash);
     EXPECT_EQ(clash.error().description, u"Property Folder.Foldername failed: File already exists");
+    // Another folder's name in another case is that folder's name too: the
+    // accounts file could not hold both.
+    host::Status caseClash = work->SetFoldername(u"INBOX");
+    ASSERT_FALSE(caseClash);
+    EXPECT_EQ(caseClash.error().description,
+              u"Property Folder.Foldername failed: File already exists");
+    EXPECT_FALSE(Exists("INBOX.pkf"));
+    // Its own name in another case is no clash.
+    ASSERT_TRUE(work->SetFoldername(u"JOBS"));
+    ASSERT_TRUE(work->SetFoldername(u"Jobs"));
     host::Status outside = work->SetFoldername(u"../Jobs");
     EXPECT_EQ(outside.error().description,
               u"Property Folder.Foldername failed: Bad file name or number");

@@ -143,6 +143,14 @@ TEST_P(Uninstall, UnregistersAndRemovesOnlyOurSection) {
     EXPECT_EQ(DependencyFile(), kOtherSection);
 }
 
+TEST_P(Uninstall, RemovesEveryCopyOfOurSection) {
+    UseLibrary("recorder");
+    WriteDependencyFile(std::string(kOurSection) + kOtherSection + "[ROSTER30.OCX]\r\nUses3=x\r\n");
+    Run(GetParam());
+    EXPECT_EQ(boxes_, (std::vector<Box>{kConfirmUninstall, kUninstalled}));
+    EXPECT_EQ(DependencyFile(), kOtherSection);
+}
+
 TEST_P(Uninstall, WithoutOurSectionStillReportsCompletion) {
     UseLibrary("recorder");
     WriteDependencyFile(kOtherSection);
