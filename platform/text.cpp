@@ -57,17 +57,18 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             ++i;
             continue;
         }
-        if (i + len > s.size()) {
-            out += u'\uFFFD';
-            break;
-        }
-        bool bad = false;
-        for (size_t k = 1; k < len; ++k) {
+        // A sequence cut short by the end, a byte that does not continue it,
+        // an overlong form, a surrogate or a code point past U+10FFFF: the
+        // lead byte becomes one replacement character and decoding goes on
+        // with the next byte.
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        bool bad = i + len > s.size();
+        for (size_t k = 1; k < len && !bad; ++k) {
             unsigned char cc = s[i + k];
             if ((cc & 0xC0) != 0x80) bad = true;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (bad) {
+        if (bad || cp < kSmallest[len] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
             out += u'\uFFFD';
             ++i;
             continue;

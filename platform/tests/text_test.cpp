@@ -51,6 +51,37 @@ TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
               u"a\uFFFDb\uFFFD");
 }
 
+struct Utf8Case {
+    const char* bytes;
+    std::u16string_view text;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.bytes));
+}
+
+class MalformedUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+// A malformed sequence gives replacement characters and never a different
+// character, a lone surrogate, or the loss of the text after it.
+TEST_P(MalformedUtf8, DecodesToReplacementCharactersAndKeepsWhatFollows) {
+    EXPECT_EQ(Utf8ToUtf16(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedUtf8,
+    ::testing::Values(Utf8Case{"x\xF0"
+                               "ab",
+                               u"x\uFFFDab"},                 // cut short, text follows
+                      Utf8Case{"\xE2\x82", u"\uFFFD\uFFFD"},  // cut short at the end
+                      Utf8Case{"\xF6\x92\x92\x92=", u"\uFFFD\uFFFD\uFFFD\uFFFD="},  // past U+10FFFF
+                      Utf8Case{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},    // U+110000
+                      Utf8Case{"\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},            // a surrogate
+                      Utf8Case{"\xC0\xAF", u"\uFFFD\uFFFD"},                        // overlong "/"
+                      Utf8Case{"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},              // overlong "/"
+                      Utf8Case{"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},                  // the last one
+                      Utf8Case{"\xEF\xBF\xBD", u"\uFFFD"}));
+
 TEST(Text, CaseInsensitiveComparisonFoldsLatin1) {
     EXPECT_TRUE(EqualsNoCase(std::u16string_view(u"ÉcoLE"), std::u16string_view(u"école")));
     EXPECT_FALSE(EqualsNoCase(std::u16string_view(u"a"), std::u16string_view(u"ab")));
