@@ -561,9 +561,10 @@ class Loader {
         std::u16string text = caption ? caption->value.text : std::u16string();
         runtime::Menu& menu =
             parent ? parent->Add(node.name, text) : form_.AddMenu(node.name, text);
+        menu.SetIndex(node.Index());
         for (const FormProperty& p : node.properties) {
             auto n = IntegerOf(p.value);
-            if (EqualsNoCase(p.name, u"Caption")) continue;
+            if (EqualsNoCase(p.name, u"Caption") || EqualsNoCase(p.name, u"Index")) continue;
             if (EqualsNoCase(p.name, u"Checked") && n) {
                 menu.SetChecked(*n != 0);
             } else if (EqualsNoCase(p.name, u"Enabled") && n) {
@@ -575,7 +576,14 @@ class Loader {
                                  Utf16ToUtf8(p.name) + " here; it is left out");
             }
         }
-        for (const FormNode& child : node.children) Menu(child, &menu);
+        for (const FormNode& child : node.children) {
+            if (EqualsNoCase(child.progId, u"VB.Menu")) {
+                Menu(child, &menu);
+            } else {
+                Warn(child.line, "the menu " + Utf16ToUtf8(node.name) + " cannot contain " +
+                                     Utf16ToUtf8(child.name) + ", which is left out");
+            }
+        }
     }
 
     void FinishTabOrder() {
@@ -777,6 +785,7 @@ host::Result<FormNode> NodeOf(Control& control, Form& scratch, const std::vector
 FormNode MenuNode(const Menu& menu) {
     FormNode node{u"VB.Menu", menu.Name(), {}, {}, 0};
     node.Set(u"Caption", FormValue::OfText(menu.Caption()));
+    if (menu.Index() >= 0) node.Set(u"Index", FormValue::OfInteger(menu.Index()));
     if (menu.Checked()) node.Set(u"Checked", FormValue::OfInteger(-1));
     if (!menu.Enabled()) node.Set(u"Enabled", FormValue::OfInteger(0));
     if (!menu.Visible()) node.Set(u"Visible", FormValue::OfInteger(0));

@@ -181,6 +181,52 @@ INSTANTIATE_TEST_SUITE_P(Samples, FormRoundTripTest,
                          ::testing::Values("about.frm", "options.frm", "catalog.frm",
                                            "drawing.frm"));
 
+// A menu control array keeps its elements' indexes, so the saved file reads
+// back; a block of another class inside a menu is left out, never turned
+// into a menu.
+TEST(FormLoaderTest, MenuArraysKeepTheirIndexesAndMenusHoldOnlyMenus) {
+    std::string path = platform::PlatformRoot() + "/recent.frm";
+    ASSERT_TRUE(platform::WriteFileAtomically(path,
+                                              "VERSION 5.00\r\n"
+                                              "Begin VB.Form frmRecent\r\n"
+                                              "   Begin VB.Menu mnuFile\r\n"
+                                              "      Caption = \"&File\"\r\n"
+                                              "      Begin VB.Menu mnuRecent\r\n"
+                                              "         Caption = \"one\"\r\n"
+                                              "         Index = 0\r\n"
+                                              "      End\r\n"
+                                              "      Begin VB.Menu mnuRecent\r\n"
+                                              "         Caption = \"two\"\r\n"
+                                              "         Index = 1\r\n"
+                                              "      End\r\n"
+                                              "      Begin VB.CommandButton cmdStray\r\n"
+                                              "      End\r\n"
+                                              "   End\r\n"
+                                              "End\r\n"));
+    Form first(u"frmRecent");
+    LoadedForm loaded = MustLoad(first, path);
+    EXPECT_TRUE(HasWarning(loaded, "recent.frm:13: the menu mnuFile cannot contain cmdStray"));
+    EXPECT_FALSE(HasWarning(loaded, "Index"));
+    const Menu* file = first.FindMenu(u"mnuFile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Items().size(), 2u);
+    EXPECT_EQ(file->Items()[1]->Index(), 1);
+    EXPECT_EQ(file->Index(), -1);
+
+    std::string once = platform::PlatformRoot() + "/recent-once.frm";
+    ASSERT_TRUE(SaveFormFile(first, once, &loaded.rest).ok());
+    Form second(u"frmRecent");
+    LoadedForm again = MustLoad(second, once);
+    EXPECT_TRUE(again.warnings.empty()) << again.warnings.front();
+    ASSERT_NE(second.FindMenu(u"mnuFile"), nullptr);
+    const auto& items = second.FindMenu(u"mnuFile")->Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Caption(), u"one");
+    EXPECT_EQ(items[0]->Index(), 0);
+    EXPECT_EQ(items[1]->Caption(), u"two");
+    EXPECT_EQ(items[1]->Index(), 1);
+}
+
 // A bound control's data source and field are kept in the file (the source
 // by name, though no such control is on the form yet); DataChanged is not.
 TEST(FormLoaderTest, BoundControlsKeepTheirDataSourceAndFieldInTheFile) {
