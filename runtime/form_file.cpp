@@ -47,10 +47,15 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 // The first blank-separated word of a line, and the rest after the blanks.
-std::pair<std::u16string_view, std::u16string_view> FirstWord(std::u16string_view s) {
+// For the keyword of a line inside a block (Begin, End, BeginProperty,
+// EndProperty) "=" ends the word too: "Begin=0" reads as "Begin = 0" does,
+// never as a property named Begin, which writing would space out into a
+// Begin line.
+std::pair<std::u16string_view, std::u16string_view> FirstWord(std::u16string_view s,
+                                                              bool equalsEnds = false) {
     s = Trim(s);
     size_t end = 0;
-    while (end < s.size() && !IsBlank(s[end])) ++end;
+    while (end < s.size() && !IsBlank(s[end]) && !(equalsEnds && s[end] == u'=')) ++end;
     return {s.substr(0, end), Trim(s.substr(end))};
 }
 
@@ -322,7 +327,7 @@ class Reader {
                 return Fault(node.line,
                              "Begin " + Utf8(node.progId) + " " + Utf8(node.name) + " has no End");
             }
-            auto [word, rest] = FirstWord(lines_[at_]);
+            auto [word, rest] = FirstWord(lines_[at_], true);
             if (EqualsNoCase(word, u"End") && (rest.empty() || rest[0] == u'\'')) {
                 ++at_;
                 return {};
@@ -360,7 +365,7 @@ class Reader {
                 return Fault(block.line,
                              "BeginProperty " + Utf8(block.name) + " has no EndProperty");
             }
-            auto [word, after] = FirstWord(lines_[at_]);
+            auto [word, after] = FirstWord(lines_[at_], true);
             if (EqualsNoCase(word, u"EndProperty") && (after.empty() || after[0] == u'\'')) {
                 ++at_;
                 break;
