@@ -306,7 +306,9 @@ class Parser {
         size_t end = text_.find('\n', pos_);
         if (end == std::string_view::npos) end = text_.size();
         line_ = text_.substr(pos_, end - pos_);
-        if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+        // CR LF ends a line, and so does CR CR LF, as a file gets that had
+        // its line ends converted twice: no CR stays on a name or a value.
+        while (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
         pos_ = end + 1;
         ++lineNo_;
         return true;

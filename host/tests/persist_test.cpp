@@ -97,6 +97,14 @@ TEST(PropertyBagText, KeepsTheEndsOfEachRangeAndInfinities) {
     EXPECT_EQ((*back)->ToText(), (*bag)->ToText());
 }
 
+TEST(PropertyBagText, LinesMayEndInSeveralCarriageReturns) {
+    Result<ComPtr<PropertyBag>> bag =
+        PropertyBag::FromText("Null Gone\r\r\nLong A = 5\r\r\n", "crcr.bag");
+    ASSERT_TRUE(bag) << platform::Utf16ToUtf8(bag.error().description);
+    EXPECT_EQ((*bag)->Names(), (std::vector<std::u16string>{u"Gone", u"A"}));
+    EXPECT_EQ((*bag)->ToText(), "Null Gone\nLong A = 5\n");
+}
+
 // Each Object line opens a nested bag: a file of many of them is refused
 // past kMaxDepth instead of exhausting the stack.
 TEST(PropertyBagText, ObjectsNestedTooDeeplyAreRefused) {
