@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "host/classes.h"
@@ -586,10 +587,32 @@ class Loader {
         }
     }
 
+    // Each control the file gives a TabIndex gets that place, in the order
+    // of the values (after the one before it when values repeat, before the
+    // end when they run past it); the others fill the free places in the
+    // order they were added. Places are then set from the first on, so a
+    // move never shifts a control already placed.
     void FinishTabOrder() {
         std::stable_sort(tabIndexes_.begin(), tabIndexes_.end(),
                          [](auto& a, auto& b) { return a.second < b.second; });
-        for (auto [control, index] : tabIndexes_) control->SetTabIndex(int16_t(index));
+        std::vector<Control*> order = form_.TabOrder();
+        assert(tabIndexes_.size() <= order.size() && "each TabIndex belongs to a control added");
+        std::vector<Control*> places(order.size(), nullptr);
+        std::unordered_set<Control*> placed;
+        int64_t previous = -1;
+        for (size_t i = 0; i < tabIndexes_.size(); ++i) {
+            int64_t last = int64_t(order.size() - (tabIndexes_.size() - i));
+            previous = std::min(std::max<int64_t>(tabIndexes_[i].second, previous + 1), last);
+            places[size_t(previous)] = tabIndexes_[i].first;
+            placed.insert(tabIndexes_[i].first);
+        }
+        auto unplaced = order.begin();
+        for (Control*& place : places) {
+            if (place) continue;
+            while (placed.count(*unplaced)) ++unplaced;
+            place = *unplaced++;
+        }
+        for (size_t i = 0; i < places.size(); ++i) places[i]->SetTabIndex(int16_t(i));
     }
 
     std::vector<std::string> TakeWarnings() { return std::move(warnings_); }

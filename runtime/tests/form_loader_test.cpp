@@ -227,6 +227,63 @@ TEST(FormLoaderTest, MenuArraysKeepTheirIndexesAndMenusHoldOnlyMenus) {
     EXPECT_EQ(items[1]->Index(), 1);
 }
 
+struct TabCase {
+    const char* label;
+    const char* controls;  // the blocks inside the form
+    std::vector<std::u16string> order;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TabOrderTest : public ::testing::TestWithParam<TabCase> {};
+
+// Each control the file places gets its TabIndex, the others fill the gaps
+// in file order, and saving and loading again keeps the order.
+TEST_P(TabOrderTest, ControlsTakeTheirPlacesAndKeepThemThroughSaving) {
+    std::string path = platform::PlatformRoot() + "/tabs.frm";
+    ASSERT_TRUE(platform::WriteFileAtomically(
+        path, std::string("VERSION 5.00\r\nBegin VB.Form frmTabs\r\n") + GetParam().controls +
+                  "End\r\n"));
+    auto names = [](const Form& form) {
+        std::vector<std::u16string> list;
+        for (Control* c : form.TabOrder()) list.push_back(c->Name());
+        return list;
+    };
+    Form first(u"frmTabs");
+    LoadedForm loaded = MustLoad(first, path);
+    EXPECT_EQ(names(first), GetParam().order);
+    std::string once = platform::PlatformRoot() + "/tabs-once.frm";
+    MustSave(first, once, &loaded.rest);
+    Form second(u"frmTabs");
+    LoadedForm again = MustLoad(second, once);
+    EXPECT_EQ(names(second), GetParam().order);
+    std::string twice = platform::PlatformRoot() + "/tabs-twice.frm";
+    MustSave(second, twice, &again.rest);
+    EXPECT_EQ(*platform::ReadWholeFile(twice), *platform::ReadWholeFile(once));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabOrderTest,
+    ::testing::Values(TabCase{"PlacesBetweenUnplacedControls",
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 3\r\nEnd\r\n"
+                              "Begin VB.Label lblX\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 1\r\nEnd\r\n"
+                              "Begin VB.Label lblY\r\nEnd\r\n",
+                              {u"lblX", u"cmdA", u"lblY", u"cmdB"}},
+                      TabCase{"PlacesPastTheEnd",
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 5\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 6\r\nEnd\r\n"
+                              "Begin Other.Thing thing\r\nEnd\r\n",
+                              {u"thing", u"cmdA", u"cmdB"}},
+                      TabCase{"RepeatedPlaces",
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 0\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 0\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdC\r\nEnd\r\n",
+                              {u"cmdA", u"cmdB", u"cmdC"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A bound control's data source and field are kept in the file (the source
 // by name, though no such control is on the form yet); DataChanged is not.
 TEST(FormLoaderTest, BoundControlsKeepTheirDataSourceAndFieldInTheFile) {
