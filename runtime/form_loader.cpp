@@ -591,7 +591,8 @@ class Loader {
     // of the values (after the one before it when values repeat, before the
     // end when they run past it); the others fill the free places in the
     // order they were added. Places are then set from the first on, so a
-    // move never shifts a control already placed.
+    // move never shifts a control already placed (and a control already in
+    // its place is not moved).
     void FinishTabOrder() {
         std::stable_sort(tabIndexes_.begin(), tabIndexes_.end(),
                          [](auto& a, auto& b) { return a.second < b.second; });
@@ -612,7 +613,9 @@ class Loader {
             while (placed.count(*unplaced)) ++unplaced;
             place = *unplaced++;
         }
-        for (size_t i = 0; i < places.size(); ++i) places[i]->SetTabIndex(int16_t(i));
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i]->TabIndex() != int16_t(i)) places[i]->SetTabIndex(int16_t(i));
+        }
     }
 
     std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
