@@ -1,5 +1,7 @@
 #include "host/persist.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -288,9 +290,12 @@ class Parser {
                 case 'u': {
                     if (i + 4 >= body.size()) return Fail("short \\u escape");
                     std::string hex(body.substr(i + 1, 4));
-                    char* end = nullptr;
-                    unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-                    if (hex.size() != 4 || *end) return Fail("bad \\u escape");
+                    // Four hexadecimal digits, nothing strtoul would also
+                    // take (a sign, blanks, "0x").
+                    if (!std::all_of(hex.begin(), hex.end(),
+                                     [](unsigned char c) { return std::isxdigit(c); }))
+                        return Fail("bad \\u escape");
+                    unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
                     out += static_cast<char16_t>(v);
                     i += 4;
                     break;

@@ -70,16 +70,17 @@ TEST_P(DamagedBag, NamesTheFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedBag,
-    ::testing::Values(DamagedCase{"Long A = 1\nLong B = x\n", 2},
-                      DamagedCase{"Integer A = 40000\n", 1}, DamagedCase{"Whatever A = 1\n", 1},
-                      DamagedCase{"String S = \"open\n", 1},
-                      DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2},
-                      DamagedCase{"Long A 1\n", 1}, DamagedCase{"Boolean B = yes\n", 1},
-                      DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
-                      DamagedCase{"End\n", 1}, DamagedCase{"Currency C = 1.23456\n", 1},
-                      DamagedCase{"Date D = 1\nDate D = nan\n", 2},
-                      DamagedCase{"Date D = 1e300\n", 1}, DamagedCase{"Date D = -657435\n", 1},
-                      DamagedCase{"Single S = 1e39\n", 1}, DamagedCase{"Double D = -1e999\n", 1}));
+    ::testing::Values(
+        DamagedCase{"Long A = 1\nLong B = x\n", 2}, DamagedCase{"Integer A = 40000\n", 1},
+        DamagedCase{"Whatever A = 1\n", 1}, DamagedCase{"String S = \"open\n", 1},
+        DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2}, DamagedCase{"Long A 1\n", 1},
+        DamagedCase{"Boolean B = yes\n", 1},
+        DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
+        DamagedCase{"End\n", 1}, DamagedCase{"Currency C = 1.23456\n", 1},
+        DamagedCase{"Date D = 1\nDate D = nan\n", 2}, DamagedCase{"Date D = 1e300\n", 1},
+        DamagedCase{"Date D = -657435\n", 1}, DamagedCase{"Single S = 1e39\n", 1},
+        DamagedCase{"Double D = -1e999\n", 1}, DamagedCase{"String S = \"\\u-001\"\n", 1},
+        DamagedCase{"String S = \"\\u 41a\"\n", 1}, DamagedCase{"String S = \"\\u0x41\"\n", 1}));
 
 TEST(PropertyBagText, KeepsTheEndsOfEachRangeAndInfinities) {
     Result<ComPtr<PropertyBag>> bag = PropertyBag::FromText(
