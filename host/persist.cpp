@@ -1,10 +1,13 @@
 #include "host/persist.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "platform/atomic_file.h"
 #include "platform/text.h"
@@ -147,7 +150,9 @@ class Parser {
   public:
     Parser(std::string_view text, const std::string& file) : text_(text), file_(file) {}
 
-    Result<ComPtr<PropertyBag>> ParseBag(GUID clsid, bool nested) {
+    Result<ComPtr<PropertyBag>> ParseBag(GUID clsid, int depth) {
+        bool nested = depth > 0;
+        if (depth > PropertyBag::kMaxDepth) return Fail("objects are nested too deeply");
         auto bag = MakeObject<PropertyBag>(clsid);
         while (NextLine()) {
             std::string_view line = Trim(line_);
@@ -173,7 +178,7 @@ class Parser {
             if (noValue != (eq == std::string_view::npos))
                 return Fail(noValue ? "Empty and Null take no value" : "expected '=' and a value");
             std::string_view literal = noValue ? "" : Trim(rest.substr(eq + 1));
-            Result<Variant> value = ParseValue(type->type, literal);
+            Result<Variant> value = ParseValue(type->type, literal, depth);
             if (!value) return value.error();
             bag->Write(name16, *value);
         }
@@ -182,7 +187,7 @@ class Parser {
     }
 
   private:
-    Result<Variant> ParseValue(VarType type, std::string_view literal) {
+    Result<Variant> ParseValue(VarType type, std::string_view literal, int depth) {
         std::string s(literal);
         char* end = nullptr;
         switch (type) {
@@ -201,12 +206,15 @@ class Parser {
                 if (type == VT_I4) return Variant(static_cast<int32_t>(v));
                 return Variant(static_cast<uint8_t>(v));
             }
-            case VT_R4:
+            case VT_R4: {
+                std::optional<float> v = ParseReal<float>(s);
+                if (!v) return Fail("bad number '" + s + "'");
+                return Variant(*v);
+            }
             case VT_R8: {
-                double v = std::strtod(s.c_str(), &end);
-                if (s.empty() || *end) return Fail("bad number '" + s + "'");
-                if (type == VT_R4) return Variant(static_cast<float>(v));
-                return Variant(v);
+                std::optional<double> v = ParseReal<double>(s);
+                if (!v) return Fail("bad number '" + s + "'");
+                return Variant(*v);
             }
             case VT_CY: {
                 std::optional<int64_t> v = ParseCurrency(s);
@@ -219,9 +227,11 @@ class Parser {
                     if (!d) return Fail("bad date '" + s + "'");
                     return Variant(*d);
                 }
-                double v = std::strtod(s.c_str(), &end);
-                if (s.empty() || *end) return Fail("bad date '" + s + "'");
-                return Variant(Date{v});
+                std::optional<double> v = ParseReal<double>(s);
+                if (!v) return Fail("bad date '" + s + "'");
+                Result<Variant> date = ChangeType(Variant(*v), VT_DATE);
+                if (!date) return Fail("date out of range '" + s + "'");
+                return date;
             }
             case VT_BOOL:
                 if (s == "True") return Variant(true);
@@ -231,12 +241,28 @@ class Parser {
             case VT_UNKNOWN: {
                 platform::Result<GUID> clsid = GuidFromString(s);
                 if (!clsid) return Fail("bad class identifier '" + s + "'");
-                Result<ComPtr<PropertyBag>> inner = ParseBag(*clsid, true);
+                Result<ComPtr<PropertyBag>> inner = ParseBag(*clsid, depth + 1);
                 if (!inner) return inner.error();
                 return Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner->get())));
             }
             default: return Fail("unsupported type");
         }
+    }
+
+    // A real number as strtof / strtod read it; nullopt for other text and
+    // for a number too large for the type (which they would make infinite).
+    template <class T>
+    static std::optional<T> ParseReal(const std::string& s) {
+        errno = 0;
+        char* end = nullptr;
+        T v;
+        if constexpr (std::is_same_v<T, float>) {
+            v = std::strtof(s.c_str(), &end);
+        } else {
+            v = std::strtod(s.c_str(), &end);
+        }
+        if (s.empty() || *end || (errno == ERANGE && std::isinf(v))) return std::nullopt;
+        return v;
     }
 
     Result<Variant> ParseString(std::string_view s) {
@@ -264,9 +290,12 @@ class Parser {
                 case 'u': {
                     if (i + 4 >= body.size()) return Fail("short \\u escape");
                     std::string hex(body.substr(i + 1, 4));
-                    char* end = nullptr;
-                    unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-                    if (hex.size() != 4 || *end) return Fail("bad \\u escape");
+                    // Four hexadecimal digits, nothing strtoul would also
+                    // take (a sign, blanks, "0x").
+                    if (!std::all_of(hex.begin(), hex.end(),
+                                     [](unsigned char c) { return std::isxdigit(c); }))
+                        return Fail("bad \\u escape");
+                    unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
                     out += static_cast<char16_t>(v);
                     i += 4;
                     break;
@@ -282,7 +311,9 @@ class Parser {
         size_t end = text_.find('\n', pos_);
         if (end == std::string_view::npos) end = text_.size();
         line_ = text_.substr(pos_, end - pos_);
-        if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+        // CR LF ends a line, and so does CR CR LF, as a file gets that had
+        // its line ends converted twice: no CR stays on a name or a value.
+        while (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
         pos_ = end + 1;
         ++lineNo_;
         return true;
@@ -375,7 +406,7 @@ std::string PropertyBag::ToText() const {
 
 Result<ComPtr<PropertyBag>> PropertyBag::FromText(std::string_view text,
                                                   const std::string& fileName) {
-    return Parser(text, fileName).ParseBag(GUID{}, false);
+    return Parser(text, fileName).ParseBag(GUID{}, 0);
 }
 
 Status PropertyBag::SaveToFile(const std::string& path) const {

@@ -17,7 +17,11 @@
 // Types are the run time's names (Integer, Long, Single, Double, Currency,
 // Date, String, Boolean, Byte, Null, Empty); an Object is a nested bag with
 // the class identifier of the object that wrote it. Loading a damaged file
-// fails with an error naming the file and line, and leaves the bag as it was.
+// fails with an error naming the file and line, and leaves the bag as it was:
+// besides text that does not parse, a whole number outside its type, a Single
+// or Double beyond its range (infinities written as INF are kept), a Date
+// outside 1 January 100 to 31 December 9999, and objects nested deeper than
+// PropertyBag::kMaxDepth.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +102,8 @@ struct IPropertyNotifySink : IUnknown {
 // without regard to case.
 class PropertyBag : public ComObject<IPropertyBag> {
   public:
+    static constexpr int kMaxDepth = 64;
+
     PropertyBag() = default;
     explicit PropertyBag(GUID clsid) : clsid_(clsid) {}
 

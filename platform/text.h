@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Each byte that does not start a well-formed sequence (a stray or missing
+// continuation byte, an overlong form, a surrogate, a code point past
+// U+10FFFF) becomes U+FFFD; what follows it is decoded as usual.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // The code point at utf16[*i], joining a surrogate pair and moving *i to its

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
 #include "platform/text.h"
@@ -47,11 +48,24 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 // The first blank-separated word of a line, and the rest after the blanks.
-std::pair<std::u16string_view, std::u16string_view> FirstWord(std::u16string_view s) {
+// For the keyword of a line inside a block (Begin, End, BeginProperty,
+// EndProperty) "=" ends the word too: "Begin=0" reads as "Begin = 0" does,
+// never as a property named Begin, which writing would space out into a
+// Begin line.
+std::pair<std::u16string_view, std::u16string_view> FirstWord(std::u16string_view s,
+                                                              bool equalsEnds = false) {
     s = Trim(s);
     size_t end = 0;
-    while (end < s.size() && !IsBlank(s[end])) ++end;
+    while (end < s.size() && !IsBlank(s[end]) && !(equalsEnds && s[end] == u'=')) ++end;
     return {s.substr(0, end), Trim(s.substr(end))};
+}
+
+// The name with its letters folded, for maps of names compared without
+// regard to case.
+std::u16string Folded(std::u16string_view name) {
+    std::u16string key;
+    for (char16_t c : name) key += platform::FoldCase(c);
+    return key;
 }
 
 // A control's name: a letter, then letters, digits and underscores.
@@ -258,6 +272,13 @@ class Reader {
     }
 
   private:
+    // The properties of the block being read, with the line of each folded
+    // name, so that a name set twice is found without a search.
+    struct Properties {
+        std::vector<FormProperty>& list;
+        std::unordered_map<std::u16string, int> lines;
+    };
+
     int Line() const { return int(at_) + 1; }
 
     host::AutomationError Fault(int line, const std::string& what) {
@@ -285,6 +306,7 @@ class Reader {
         }
         root.line = Line();
         ++at_;
+        Properties properties{root.properties, {}};
         for (;;) {
             if (!NextContent()) return Fault(root.line, "BEGIN has no END");
             auto [word, rest] = FirstWord(lines_[at_]);
@@ -292,7 +314,7 @@ class Reader {
                 ++at_;
                 return {};
             }
-            if (auto read = ReadProperty(root.properties, root, false); !read) return read;
+            if (auto read = ReadProperty(properties, root, false); !read) return read;
         }
     }
 
@@ -317,12 +339,13 @@ class Reader {
     }
 
     host::Status ReadNode(FormNode& node, int depth) {
+        Properties properties{node.properties, {}};
         for (;;) {
             if (!NextContent()) {
                 return Fault(node.line,
                              "Begin " + Utf8(node.progId) + " " + Utf8(node.name) + " has no End");
             }
-            auto [word, rest] = FirstWord(lines_[at_]);
+            auto [word, rest] = FirstWord(lines_[at_], true);
             if (EqualsNoCase(word, u"End") && (rest.empty() || rest[0] == u'\'')) {
                 ++at_;
                 return {};
@@ -333,17 +356,17 @@ class Reader {
                 if (auto read = ReadNode(child, depth + 1); !read) return read;
                 node.children.push_back(std::move(child));
             } else if (EqualsNoCase(word, u"BeginProperty")) {
-                if (auto read = ReadBlock(node.properties, node, depth + 1); !read) return read;
+                if (auto read = ReadBlock(properties, node, depth + 1); !read) return read;
             } else if (EqualsNoCase(word, u"EndProperty")) {
                 return Fault(Line(), "EndProperty without BeginProperty");
             } else {
-                if (auto read = ReadProperty(node.properties, node, false); !read) return read;
+                if (auto read = ReadProperty(properties, node, false); !read) return read;
             }
         }
     }
 
     // A BeginProperty block at the current line, up to its EndProperty.
-    host::Status ReadBlock(std::vector<FormProperty>& into, const FormNode& owner, int depth) {
+    host::Status ReadBlock(Properties& into, const FormNode& owner, int depth) {
         auto [keyword, rest] = FirstWord(lines_[at_]);
         auto [name, guid] = FirstWord(rest);
         if (!IsPropertyName(name)) return Fault(Line(), "BeginProperty needs a name");
@@ -355,43 +378,41 @@ class Reader {
         block.guid = std::u16string(guid);
         block.line = Line();
         ++at_;
+        Properties items{block.items, {}};
         for (;;) {
             if (!NextContent()) {
                 return Fault(block.line,
                              "BeginProperty " + Utf8(block.name) + " has no EndProperty");
             }
-            auto [word, after] = FirstWord(lines_[at_]);
+            auto [word, after] = FirstWord(lines_[at_], true);
             if (EqualsNoCase(word, u"EndProperty") && (after.empty() || after[0] == u'\'')) {
                 ++at_;
                 break;
             }
             if (EqualsNoCase(word, u"BeginProperty")) {
-                if (auto read = ReadBlock(block.items, owner, depth + 1); !read) return read;
+                if (auto read = ReadBlock(items, owner, depth + 1); !read) return read;
             } else if (EqualsNoCase(word, u"Begin") || EqualsNoCase(word, u"End")) {
                 return Fault(Line(), Utf8(word) + " inside BeginProperty " + Utf8(block.name) +
                                          " (line " + std::to_string(block.line) + ")");
             } else {
-                if (auto read = ReadProperty(block.items, owner, true); !read) return read;
+                if (auto read = ReadProperty(items, owner, true); !read) return read;
             }
         }
-        into.push_back(std::move(block));
+        into.list.push_back(std::move(block));
         return {};
     }
 
-    host::Status CheckUnique(const std::vector<FormProperty>& into, std::u16string_view name,
-                             const FormNode& owner) {
-        for (const FormProperty& p : into) {
-            if (!EqualsNoCase(p.name, name)) continue;
-            return Fault(Line(), "the property " + Utf8(name) + " of " + Utf8(owner.name) +
-                                     " is set twice (first on line " + std::to_string(p.line) +
-                                     ")");
-        }
-        return {};
+    // Notes the name at the current line; a fault when the block has it.
+    host::Status CheckUnique(Properties& into, std::u16string_view name, const FormNode& owner) {
+        auto [first, fresh] = into.lines.try_emplace(Folded(name), Line());
+        if (fresh) return {};
+        return Fault(Line(), "the property " + Utf8(name) + " of " + Utf8(owner.name) +
+                                 " is set twice (first on line " + std::to_string(first->second) +
+                                 ")");
     }
 
     // A "Name = value" line at the current line.
-    host::Status ReadProperty(std::vector<FormProperty>& into, const FormNode& owner,
-                              bool inBlock) {
+    host::Status ReadProperty(Properties& into, const FormNode& owner, bool inBlock) {
         std::u16string_view text = lines_[at_];
         size_t equals = text.find(u'=');
         std::u16string_view name = Trim(text.substr(0, equals));
@@ -421,7 +442,7 @@ class Reader {
                                 Utf8(property.value.text) +
                                 " in a companion file, which is not read; it keeps its default");
         }
-        into.push_back(std::move(property));
+        into.list.push_back(std::move(property));
         ++at_;
         return {};
     }
@@ -437,10 +458,9 @@ class Reader {
         std::map<std::u16string, Seen> seen;
         auto visit = [&](auto& self, const FormNode& node) -> host::Status {
             for (const FormNode& child : node.children) {
-                std::u16string key;
-                for (char16_t c : child.name) key += platform::FoldCase(c);
                 int16_t index = child.Index();
-                auto [it, fresh] = seen.try_emplace(key, Seen{child.line, index < 0, {}});
+                auto [it, fresh] =
+                    seen.try_emplace(Folded(child.name), Seen{child.line, index < 0, {}});
                 Seen& s = it->second;
                 std::string what = Utf8(child.name);
                 if (!fresh && (s.single || index < 0)) {

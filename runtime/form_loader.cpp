@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "host/classes.h"
@@ -561,9 +562,10 @@ class Loader {
         std::u16string text = caption ? caption->value.text : std::u16string();
         runtime::Menu& menu =
             parent ? parent->Add(node.name, text) : form_.AddMenu(node.name, text);
+        menu.SetIndex(node.Index());
         for (const FormProperty& p : node.properties) {
             auto n = IntegerOf(p.value);
-            if (EqualsNoCase(p.name, u"Caption")) continue;
+            if (EqualsNoCase(p.name, u"Caption") || EqualsNoCase(p.name, u"Index")) continue;
             if (EqualsNoCase(p.name, u"Checked") && n) {
                 menu.SetChecked(*n != 0);
             } else if (EqualsNoCase(p.name, u"Enabled") && n) {
@@ -575,13 +577,45 @@ class Loader {
                                  Utf16ToUtf8(p.name) + " here; it is left out");
             }
         }
-        for (const FormNode& child : node.children) Menu(child, &menu);
+        for (const FormNode& child : node.children) {
+            if (EqualsNoCase(child.progId, u"VB.Menu")) {
+                Menu(child, &menu);
+            } else {
+                Warn(child.line, "the menu " + Utf16ToUtf8(node.name) + " cannot contain " +
+                                     Utf16ToUtf8(child.name) + ", which is left out");
+            }
+        }
     }
 
+    // Each control the file gives a TabIndex gets that place, in the order
+    // of the values (after the one before it when values repeat, before the
+    // end when they run past it); the others fill the free places in the
+    // order they were added. Places are then set from the first on, so a
+    // move never shifts a control already placed (and a control already in
+    // its place is not moved).
     void FinishTabOrder() {
         std::stable_sort(tabIndexes_.begin(), tabIndexes_.end(),
                          [](auto& a, auto& b) { return a.second < b.second; });
-        for (auto [control, index] : tabIndexes_) control->SetTabIndex(int16_t(index));
+        std::vector<Control*> order = form_.TabOrder();
+        assert(tabIndexes_.size() <= order.size() && "each TabIndex belongs to a control added");
+        std::vector<Control*> places(order.size(), nullptr);
+        std::unordered_set<Control*> placed;
+        int64_t previous = -1;
+        for (size_t i = 0; i < tabIndexes_.size(); ++i) {
+            int64_t last = int64_t(order.size() - (tabIndexes_.size() - i));
+            previous = std::min(std::max<int64_t>(tabIndexes_[i].second, previous + 1), last);
+            places[size_t(previous)] = tabIndexes_[i].first;
+            placed.insert(tabIndexes_[i].first);
+        }
+        auto unplaced = order.begin();
+        for (Control*& place : places) {
+            if (place) continue;
+            while (placed.count(*unplaced)) ++unplaced;
+            place = *unplaced++;
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i]->TabIndex() != int16_t(i)) places[i]->SetTabIndex(int16_t(i));
+        }
     }
 
     std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
@@ -777,6 +811,7 @@ host::Result<FormNode> NodeOf(Control& control, Form& scratch, const std::vector
 FormNode MenuNode(const Menu& menu) {
     FormNode node{u"VB.Menu", menu.Name(), {}, {}, 0};
     node.Set(u"Caption", FormValue::OfText(menu.Caption()));
+    if (menu.Index() >= 0) node.Set(u"Index", FormValue::OfInteger(menu.Index()));
     if (menu.Checked()) node.Set(u"Checked", FormValue::OfInteger(-1));
     if (!menu.Enabled()) node.Set(u"Enabled", FormValue::OfInteger(0));
     if (!menu.Visible()) node.Set(u"Visible", FormValue::OfInteger(0));

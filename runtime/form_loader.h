@@ -4,7 +4,8 @@
 // Loading sets the form's own properties (Caption, ClientWidth,
 // ClientHeight, ClientLeft, ClientTop, BackColor, BorderStyle, KeyPreview,
 // Font), adds each control of a known class with its properties, menus with
-// theirs, each registered component control (runtime/hosted.h) with the
+// theirs (and a menu array's Index; a block of another class inside a menu
+// is left out), each registered component control (runtime/hosted.h) with the
 // container's properties (Left, Top, Width, Height, Index, TabIndex, Tag,
 // Visible) and the rest given to its IPersistPropertyBag::Load (texts,
 // numbers, True / False, and BeginProperty blocks as nested bags, such as

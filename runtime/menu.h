@@ -38,6 +38,10 @@ class Menu : public host::DispatchObject<Menu> {
     void SetEnabled(bool value) { enabled_ = value; }
     bool Visible() const { return visible_; }
     void SetVisible(bool value) { visible_ = value; }
+    // The element of a menu control array (0 to 32767) as a form file gives
+    // it, which saving writes back; -1 for a menu of no array.
+    int16_t Index() const { return index_; }
+    void SetIndex(int16_t index) { index_ = index; }
     Menu& Add(std::u16string name, std::u16string caption);
     const std::vector<host::ComPtr<Menu>>& Items() const { return items_; }
     Menu* Find(std::u16string_view name);
@@ -49,6 +53,7 @@ class Menu : public host::DispatchObject<Menu> {
     Form* parent_;
     std::u16string name_, caption_;
     bool checked_ = false, enabled_ = true, visible_ = true;
+    int16_t index_ = -1;
     std::vector<host::ComPtr<Menu>> items_;
 };
 

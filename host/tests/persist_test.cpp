@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -68,13 +70,59 @@ TEST_P(DamagedBag, NamesTheFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedBag,
-    ::testing::Values(DamagedCase{"Long A = 1\nLong B = x\n", 2},
-                      DamagedCase{"Integer A = 40000\n", 1}, DamagedCase{"Whatever A = 1\n", 1},
-                      DamagedCase{"String S = \"open\n", 1},
-                      DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2},
-                      DamagedCase{"Long A 1\n", 1}, DamagedCase{"Boolean B = yes\n", 1},
-                      DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
-                      DamagedCase{"End\n", 1}, DamagedCase{"Currency C = 1.23456\n", 1}));
+    ::testing::Values(
+        DamagedCase{"Long A = 1\nLong B = x\n", 2}, DamagedCase{"Integer A = 40000\n", 1},
+        DamagedCase{"Whatever A = 1\n", 1}, DamagedCase{"String S = \"open\n", 1},
+        DamagedCase{"; ok\nString S = \"bad \\q\"\n", 2}, DamagedCase{"Long A 1\n", 1},
+        DamagedCase{"Boolean B = yes\n", 1},
+        DamagedCase{"Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n", 1},
+        DamagedCase{"End\n", 1}, DamagedCase{"Currency C = 1.23456\n", 1},
+        DamagedCase{"Date D = 1\nDate D = nan\n", 2}, DamagedCase{"Date D = 1e300\n", 1},
+        DamagedCase{"Date D = -657435\n", 1}, DamagedCase{"Single S = 1e39\n", 1},
+        DamagedCase{"Double D = -1e999\n", 1}, DamagedCase{"String S = \"\\u-001\"\n", 1},
+        DamagedCase{"String S = \"\\u 41a\"\n", 1}, DamagedCase{"String S = \"\\u0x41\"\n", 1}));
+
+TEST(PropertyBagText, KeepsTheEndsOfEachRangeAndInfinities) {
+    Result<ComPtr<PropertyBag>> bag = PropertyBag::FromText(
+        "Date First = -657434\nDate Last = 2958465.5\nSingle Big = 3.4028235E+38\n"
+        "Double Tiny = 4.9E-324\nDouble Endless = -INF\nSingle Wide = INF\n",
+        "t.bag");
+    ASSERT_TRUE(bag) << platform::Utf16ToUtf8(bag.error().description);
+    Variant v;
+    ASSERT_EQ((*bag)->Read(u"Tiny", &v), S_OK);
+    EXPECT_GT(v.R8(), 0.0);
+    ASSERT_EQ((*bag)->Read(u"Endless", &v), S_OK);
+    EXPECT_EQ(v.R8(), -std::numeric_limits<double>::infinity());
+    Result<ComPtr<PropertyBag>> back = PropertyBag::FromText((*bag)->ToText(), "back.bag");
+    ASSERT_TRUE(back) << platform::Utf16ToUtf8(back.error().description);
+    EXPECT_EQ((*back)->ToText(), (*bag)->ToText());
+}
+
+TEST(PropertyBagText, LinesMayEndInSeveralCarriageReturns) {
+    Result<ComPtr<PropertyBag>> bag =
+        PropertyBag::FromText("Null Gone\r\r\nLong A = 5\r\r\n", "crcr.bag");
+    ASSERT_TRUE(bag) << platform::Utf16ToUtf8(bag.error().description);
+    EXPECT_EQ((*bag)->Names(), (std::vector<std::u16string>{u"Gone", u"A"}));
+    EXPECT_EQ((*bag)->ToText(), "Null Gone\nLong A = 5\n");
+}
+
+// Each Object line opens a nested bag: a file of many of them is refused
+// past kMaxDepth instead of exhausting the stack.
+TEST(PropertyBagText, ObjectsNestedTooDeeplyAreRefused) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "Object F = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n";
+        for (int i = 0; i < depth; ++i) text += "End\n";
+        return text;
+    };
+    EXPECT_TRUE(PropertyBag::FromText(nested(PropertyBag::kMaxDepth), "ok.bag"));
+    Result<ComPtr<PropertyBag>> deep = PropertyBag::FromText(nested(200000), "deep.bag");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(platform::Utf16ToUtf8(deep.error().description),
+              "deep.bag:" + std::to_string(PropertyBag::kMaxDepth + 1) +
+                  ": objects are nested too deeply");
+}
 
 TEST(PropertyBagFile, MissingFileIsFileNotFoundAndAFailedSaveKeepsTheOldFile) {
     Result<ComPtr<PropertyBag>> missing =

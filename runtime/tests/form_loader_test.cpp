@@ -181,6 +181,109 @@ INSTANTIATE_TEST_SUITE_P(Samples, FormRoundTripTest,
                          ::testing::Values("about.frm", "options.frm", "catalog.frm",
                                            "drawing.frm"));
 
+// A menu control array keeps its elements' indexes, so the saved file reads
+// back; a block of another class inside a menu is left out, never turned
+// into a menu.
+TEST(FormLoaderTest, MenuArraysKeepTheirIndexesAndMenusHoldOnlyMenus) {
+    std::string path = platform::PlatformRoot() + "/recent.frm";
+    ASSERT_TRUE(platform::WriteFileAtomically(path,
+                                              "VERSION 5.00\r\n"
+                                              "Begin VB.Form frmRecent\r\n"
+                                              "   Begin VB.Menu mnuFile\r\n"
+                                              "      Caption = \"&File\"\r\n"
+                                              "      Begin VB.Menu mnuRecent\r\n"
+                                              "         Caption = \"one\"\r\n"
+                                              "         Index = 0\r\n"
+                                              "      End\r\n"
+                                              "      Begin VB.Menu mnuRecent\r\n"
+                                              "         Caption = \"two\"\r\n"
+                                              "         Index = 1\r\n"
+                                              "      End\r\n"
+                                              "      Begin VB.CommandButton cmdStray\r\n"
+                                              "      End\r\n"
+                                              "   End\r\n"
+                                              "End\r\n"));
+    Form first(u"frmRecent");
+    LoadedForm loaded = MustLoad(first, path);
+    EXPECT_TRUE(HasWarning(loaded, "recent.frm:13: the menu mnuFile cannot contain cmdStray"));
+    EXPECT_FALSE(HasWarning(loaded, "Index"));
+    const Menu* file = first.FindMenu(u"mnuFile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Items().size(), 2u);
+    EXPECT_EQ(file->Items()[1]->Index(), 1);
+    EXPECT_EQ(file->Index(), -1);
+
+    std::string once = platform::PlatformRoot() + "/recent-once.frm";
+    ASSERT_TRUE(SaveFormFile(first, once, &loaded.rest).ok());
+    Form second(u"frmRecent");
+    LoadedForm again = MustLoad(second, once);
+    EXPECT_TRUE(again.warnings.empty()) << again.warnings.front();
+    ASSERT_NE(second.FindMenu(u"mnuFile"), nullptr);
+    const auto& items = second.FindMenu(u"mnuFile")->Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Caption(), u"one");
+    EXPECT_EQ(items[0]->Index(), 0);
+    EXPECT_EQ(items[1]->Caption(), u"two");
+    EXPECT_EQ(items[1]->Index(), 1);
+}
+
+struct TabCase {
+    const char* label;
+    const char* controls;  // the blocks inside the form
+    std::vector<std::u16string> order;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TabOrderTest : public ::testing::TestWithParam<TabCase> {};
+
+// Each control the file places gets its TabIndex, the others fill the gaps
+// in file order, and saving and loading again keeps the order.
+TEST_P(TabOrderTest, ControlsTakeTheirPlacesAndKeepThemThroughSaving) {
+    std::string path = platform::PlatformRoot() + "/tabs.frm";
+    ASSERT_TRUE(platform::WriteFileAtomically(
+        path, std::string("VERSION 5.00\r\nBegin VB.Form frmTabs\r\n") + GetParam().controls +
+                  "End\r\n"));
+    auto names = [](const Form& form) {
+        std::vector<std::u16string> list;
+        for (Control* c : form.TabOrder()) list.push_back(c->Name());
+        return list;
+    };
+    Form first(u"frmTabs");
+    LoadedForm loaded = MustLoad(first, path);
+    EXPECT_EQ(names(first), GetParam().order);
+    std::string once = platform::PlatformRoot() + "/tabs-once.frm";
+    MustSave(first, once, &loaded.rest);
+    Form second(u"frmTabs");
+    LoadedForm again = MustLoad(second, once);
+    EXPECT_EQ(names(second), GetParam().order);
+    std::string twice = platform::PlatformRoot() + "/tabs-twice.frm";
+    MustSave(second, twice, &again.rest);
+    EXPECT_EQ(*platform::ReadWholeFile(twice), *platform::ReadWholeFile(once));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabOrderTest,
+    ::testing::Values(TabCase{"PlacesBetweenUnplacedControls",
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 3\r\nEnd\r\n"
+                              "Begin VB.Label lblX\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 1\r\nEnd\r\n"
+                              "Begin VB.Label lblY\r\nEnd\r\n",
+                              {u"lblX", u"cmdA", u"lblY", u"cmdB"}},
+                      TabCase{"PlacesPastTheEnd",
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 5\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 6\r\nEnd\r\n"
+                              "Begin Other.Thing thing\r\nEnd\r\n",
+                              {u"thing", u"cmdA", u"cmdB"}},
+                      TabCase{"RepeatedPlaces",
+                              "Begin VB.CommandButton cmdA\r\nTabIndex = 0\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdB\r\nTabIndex = 0\r\nEnd\r\n"
+                              "Begin VB.CommandButton cmdC\r\nEnd\r\n",
+                              {u"cmdA", u"cmdB", u"cmdC"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A bound control's data source and field are kept in the file (the source
 // by name, though no such control is on the form yet); DataChanged is not.
 TEST(FormLoaderTest, BoundControlsKeepTheirDataSourceAndFieldInTheFile) {
