@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "postdesk/mail/text_lines.h"
 #include "postdesk/mail/transfer.h"
 #include "postdesk/store/work_files.h"
 #include "postdesk/trap.h"
@@ -25,23 +26,6 @@ std::string NativeOf(std::u16string_view path) {
 
 host::Result<std::string> ReadAttachment(std::u16string_view path) {
     return ReadFileBytes(NativeOf(path));
-}
-
-// Calls `line` for each text line of `text`: lines end at CR LF, a lone CR
-// or a lone LF; a break at the very end starts no further line.
-template <class F>
-void ForEachLine(std::string_view text, F line) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            line(text.substr(start));
-            return;
-        }
-        line(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
 }
 
 void AppendLine(std::string& out, std::string_view line) {
@@ -160,7 +144,7 @@ host::Status Base64Lines(std::string_view bytes, std::string& out) {
 }
 
 void QuotedPrintableLines(std::string_view text, std::string& out) {
-    ForEachLine(text, [&](std::string_view line) { QuotedPrintableLine(line, out); });
+    mail::ForEachLine(text, [&](std::string_view line) { QuotedPrintableLine(line, out); });
 }
 
 host::Status EncodeFileBase64(std::u16string_view path, std::string& out) {
@@ -180,7 +164,7 @@ host::Status EncodeFileQuotedPrintable(std::u16string_view path, std::string& ou
 host::Status ReadFilePlainText(std::u16string_view path, std::string& out) {
     host::Result<std::string> text = ReadAttachment(path);
     if (!text) return Trapped(u"Sub MailCreator.ReadFilePlainText failed: ", text.error());
-    ForEachLine(*text, [&](std::string_view line) { AppendLine(out, line); });
+    mail::ForEachLine(*text, [&](std::string_view line) { AppendLine(out, line); });
     return {};
 }
 

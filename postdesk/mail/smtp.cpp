@@ -2,6 +2,7 @@
 // its own (greeting, HELO, MAIL FROM, RCPT TO, DATA, the text, QUIT), moved
 // to "Sent mails" once the server has taken it, and the host told of each
 // step by the control's events.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 #include "postdesk/mail/exchange.h"
+#include "postdesk/mail/text_lines.h"
 #include "postdesk/mail/transfer.h"
 #include "postdesk/net/socket_layer.h"
 #include "postdesk/store/work_files.h"
@@ -32,21 +34,27 @@ enum class Sent {
     StopAll,  // a socket step failed: no further message is tried
 };
 
-// The lines of a text as line-by-line file reading splits them: at each
-// CR LF or lone CR, with no empty line after a final line break.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t cr = text.find('\r');
-        if (cr == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        lines.push_back(text.substr(0, cr));
-        text.remove_prefix(cr + 1);
-        if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-    }
-    return lines;
+// A message's envelope: the bare addresses of its sender and recipients,
+// from its own header lines.
+struct Envelope {
+    std::u16string from;
+    std::vector<std::u16string> to;
+};
+
+// Reads the envelope of `message`. An address holding a CR or LF would put
+// a command of its own on the wire after MAIL FROM or RCPT TO: such a
+// message fails with "Invalid procedure call or argument" (5).
+host::Result<Envelope> EnvelopeOf(Mail& message) {
+    auto breaksLine = [](std::u16string_view address) {
+        return address.find_first_of(u"\r\n") != std::u16string_view::npos;
+    };
+    host::Result<std::u16string> from = message.MailFrom(1);
+    if (!from) return from.error();
+    host::Result<std::vector<std::u16string>> to = message.Recipients(1);
+    if (!to) return to.error();
+    if (breaksLine(*from) || std::any_of(to->begin(), to->end(), breaksLine))
+        return host::RuntimeError(host::kErrInvalidCall);
+    return Envelope{std::move(*from), std::move(*to)};
 }
 
 // One message's connection.
@@ -62,7 +70,7 @@ class Sender {
 
   private:
     // Everything from the greeting to the accepted end of the data.
-    host::Result<Step> Transfer(Mail& message);
+    host::Result<Step> Transfer(const Envelope& envelope, Mail& message);
     // The text, from the file it is written to, with leading dots doubled.
     host::Result<Step> Upload(Mail& message);
     // QUIT until the server answers 221, then the socket released with
@@ -80,12 +88,14 @@ class Sender {
 };
 
 host::Result<Sent> Sender::Send(int32_t index, Mail& message) {
+    host::Result<Envelope> envelope = EnvelopeOf(message);
+    if (!envelope) return envelope.error();
     socket_ = 0;
     mail::SocketCloser closer(socket_);
     host::Result<Step> step = mail::Connect(account_.smtpServer(), port_, socket_, events_);
     if (!step) return step.error();
     if (*step != Step::Ok) return Sent::StopAll;
-    step = Transfer(message);
+    step = Transfer(*envelope, message);
     if (!step) return step.error();
     if (*step == Step::Failed) return Sent::StopAll;
     bool accepted = *step == Step::Ok;
@@ -98,7 +108,7 @@ host::Result<Sent> Sender::Send(int32_t index, Mail& message) {
     return accepted ? Sent::Moved : Sent::Kept;
 }
 
-host::Result<Step> Sender::Transfer(Mail& message) {
+host::Result<Step> Sender::Transfer(const Envelope& envelope, Mail& message) {
     host::Result<Step> step = mail::ReadAccepted(socket_, u"220", reply_, events_);
     if (Stopped(step)) return step;
     step = mail::SendLine(socket_, u"HELO default", events_);
@@ -108,13 +118,9 @@ host::Result<Step> Sender::Transfer(Mail& message) {
         if (Stopped(step)) return step;
     } while (reply_.size() > 3 && reply_[3] == u'-');
 
-    host::Result<std::u16string> from = message.MailFrom(1);
-    if (!from) return from.error();
-    step = mail::Command(socket_, u"MAIL FROM:<" + *from + u">", u"250", reply_, events_);
+    step = mail::Command(socket_, u"MAIL FROM:<" + envelope.from + u">", u"250", reply_, events_);
     if (Stopped(step)) return step;
-    host::Result<std::vector<std::u16string>> recipients = message.Recipients(1);
-    if (!recipients) return recipients.error();
-    for (const std::u16string& recipient : *recipients) {
+    for (const std::u16string& recipient : envelope.to) {
         step = mail::Command(socket_, u"RCPT TO:<" + recipient + u">", u"250", reply_, events_);
         if (Stopped(step)) return step;
     }
@@ -132,13 +138,14 @@ host::Result<Step> Sender::Upload(Mail& message) {
         ReadFileBytes(WorkFilePath(store_.WorkDirectory(), kOutputFileName));
     if (!text) return text.error();
     events_.UploadStart();
-    for (std::string_view line : SplitLines(*text)) {
+    host::Result<Step> step = Step::Ok;
+    mail::ForEachLine(*text, [&](std::string_view line) {
+        if (Stopped(step)) return;
         std::u16string out = line.starts_with('.') ? u"." : u"";
         out += platform::AnsiToUtf16(line);
-        host::Result<Step> step = mail::SendLine(socket_, out, events_);
-        if (Stopped(step)) return step;
-    }
-    return Step::Ok;
+        step = mail::SendLine(socket_, out, events_);
+    });
+    return step;
 }
 
 host::Result<Step> Sender::Close() {

@@ -377,6 +377,55 @@ TEST_F(PeerTest, ASendReadsAContinuedHeloReplyAndSendsBareAddressesAndDoubledDot
     EXPECT_EQ(Texts(3).size(), 1u);
 }
 
+TEST_F(PeerTest, ALoneLineFeedInTheTextEndsTheLineOnTheWire) {
+    Queue(Lines({"From: me@example.org", "To: a@example.org", "", "x\n.\nQUIT"}));
+    ScriptedServer server;
+    Script script = SmtpOpening(1);
+    for (int i = 0; i < 7; ++i) script.push_back(Hear());
+    Append<Step>(script, {Say("250 queued"), Hear(), Say("221 bye")});
+    server.Play({script});
+
+    ASSERT_TRUE(Send(server.port()));
+
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{"HELO default", "MAIL FROM:<me@example.org>",
+                                        "RCPT TO:<a@example.org>", "DATA", "From: me@example.org",
+                                        "To: a@example.org", "", "x", "..", "QUIT", ".", "QUIT",
+                                        "<closed>"}));
+    EXPECT_EQ(Texts(3).size(), 1u);
+}
+
+// A message whose sender or recipient holds a line break, which would
+// carry a command of its own to the server.
+struct BrokenAddress {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+
+class BrokenAddressTest : public TransferTest,
+                          public ::testing::WithParamInterface<BrokenAddress> {};
+
+TEST_P(BrokenAddressTest, FailsBeforeAnythingIsSentAndStaysInTheOutbox) {
+    Queue(Lines({GetParam().from, GetParam().to, "", "text"}));
+
+    host::Status sent = Send(1);  // nothing listens there; nothing is tried
+
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().description,
+              u"Sub SendMails failed: Invalid procedure call or argument");
+    EXPECT_TRUE(log_.events.empty());
+    EXPECT_EQ(Texts(2).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BrokenAddressTest,
+    ::testing::Values(BrokenAddress{"LineFeedInARecipient", "From: me@example.org",
+                                    "To: a@example.org\nDATA"},
+                      BrokenAddress{"CarriageReturnInTheSender", "From: me@example.org\rRSET",
+                                    "To: a@example.org"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PeerTest, ARefusedQuitIsRepeatedThreeTimesAndTheNextMessageStillGoes) {
     Queue(Lines({"To: a@example.org", "", "one"}));
     Queue(Lines({"To: a@example.org", "", "two"}));
