@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/text.h"
 
@@ -340,6 +341,9 @@ Status Recordset::SetField(size_t column, Value value) {
     if (Status s = Ready(); !s) return s;
     if (!Updatable()) return DataFailure(kErrNotUpdatable);
     if (column >= columns_.size()) return DataFailure(kErrItemNotFound);
+    // SQLite stores a NaN as Null, so it could never read back.
+    if (const double* d = std::get_if<double>(&value); d && std::isnan(*d))
+        return DataFailure(kErrInvalidArgument);
     if (mode_ == EditMode::None) {
         if (!HasCurrent()) return DataFailure(kErrNoCurrentRecord);
         mode_ = EditMode::InProgress;

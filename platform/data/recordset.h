@@ -101,6 +101,8 @@ class Recordset {
     Result<size_t> ColumnIndex(std::string_view name) const;
     // A field of the current row: the pending value while it is edited.
     Result<Value> Field(size_t column);
+    // Assigns a field, starting an edit; a NaN, which SQLite cannot store,
+    // fails with 3001.
     Status SetField(size_t column, Value value);
 
     Status AddNew();

@@ -3,6 +3,8 @@
 // read-only rows.
 #include "platform/data/recordset.h"
 
+#include <cmath>
+
 #include "data_fixture.h"
 
 namespace platform::data {
@@ -159,6 +161,23 @@ TEST_F(RecordsetTest, AnAddedRowIsWrittenOnUpdateAndBecomesCurrent) {
     EXPECT_EQ(*rs_.RecordCount(), 3);
 }
 
+TEST_F(RecordsetTest, AWrittenValueReadsBackOrFailsWithoutAnEdit) {
+    Sql("INSERT INTO People (name, score, photo) VALUES ('Ann', 1.5, x'01')");
+    Open();
+    // An empty byte array is bytes, not Null.
+    ASSERT_TRUE(rs_.SetField(4, Blob{}));
+    ASSERT_TRUE(rs_.Update());
+    EXPECT_EQ(*rs_.Field(4), Value(Blob{}));
+    EXPECT_EQ(Query("SELECT typeof(photo) FROM People"), "blob");
+
+    // SQLite would store a NaN as Null.
+    Status nan = rs_.SetField(3, std::nan(""));
+    ASSERT_FALSE(nan);
+    EXPECT_EQ(nan.error().code, kErrInvalidArgument);
+    EXPECT_EQ(*rs_.Mode(), EditMode::None);
+    EXPECT_EQ(*rs_.Field(3), Value(1.5));
+}
+
 TEST_F(RecordsetTest, CancellingAnAddReturnsToTheFormerPosition) {
     AddPeople(3);
     Open();
@@ -276,6 +295,17 @@ TEST_F(RecordsetTest, AQueryGivesReadOnlyRowsWithOrdinalBookmarks) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().code, kErrCommand);
     EXPECT_FALSE(bad.IsOpen());
+
+    // Neither a query nor a table name is cut at a NUL.
+    for (SourceKind kind : {SourceKind::Unknown, SourceKind::Query, SourceKind::Table}) {
+        s = bad.Open(connection_.session(), std::string("SELECT * FROM People\0 WHERE id = 1", 35),
+                     kind);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().code, kErrInvalidArgument);
+        s = bad.Open(connection_.session(), std::string("People\0", 7), kind);
+        ASSERT_FALSE(s);
+        EXPECT_FALSE(bad.IsOpen());
+    }
 }
 
 TEST_F(RecordsetTest, EveryCallOnAClosedRecordsetOrConnectionFails) {
