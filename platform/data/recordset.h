@@ -20,7 +20,9 @@
 //
 // Editing: assigning a field value starts an edit of the current row
 // (EditMode 1), AddNew one of a new row (EditMode 2); the values wait in a
-// buffer until Update writes them or CancelUpdate drops them. A failed Update
+// buffer until Update writes them or CancelUpdate drops them. An edit of a
+// table's INTEGER PRIMARY KEY column gives the row a new id: it moves to the
+// new id's place, stays current, and the new id is its bookmark. A failed Update
 // keeps the edit and its buffer, so that it can be tried again. A move or a
 // bookmark assignment with an edit pending updates first, as the classic
 // objects do; if that update fails the move does not happen.

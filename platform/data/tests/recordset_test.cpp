@@ -178,6 +178,24 @@ TEST_F(RecordsetTest, AWrittenValueReadsBackOrFailsWithoutAnEdit) {
     EXPECT_EQ(*rs_.Field(3), Value(1.5));
 }
 
+TEST_F(RecordsetTest, EditingTheRowIdMovesTheRowToItsNewPlace) {
+    AddPeople(3);
+    Open();
+    ASSERT_TRUE(rs_.SetField(0, int64_t{100}));
+    ASSERT_TRUE(rs_.Update());
+    EXPECT_EQ(*rs_.Field(0), Value(int64_t{100}));
+    EXPECT_EQ(Name(), "P1");
+    EXPECT_EQ(*rs_.Bookmark(), 100);
+    EXPECT_EQ(*rs_.AbsolutePosition(), 3);
+    ASSERT_TRUE(rs_.MoveFirst());
+    EXPECT_EQ(Name(), "P2");
+    EXPECT_EQ(Code(rs_.SetBookmark(1)), kErrInvalidArgument);
+    ASSERT_TRUE(rs_.SetBookmark(100));
+    EXPECT_EQ(Name(), "P1");
+    ASSERT_TRUE(rs_.MovePrevious());
+    EXPECT_EQ(Name(), "P3");
+}
+
 TEST_F(RecordsetTest, CancellingAnAddReturnsToTheFormerPosition) {
     AddPeople(3);
     Open();
