@@ -367,6 +367,9 @@ Status Recordset::AddNew() {
 Status Recordset::Update() {
     if (Status s = Ready(); !s) return s;
     if (mode_ == EditMode::None) return {};
+    // A rollback took the edited row away (it was added in the transaction):
+    // its position now holds the next row, which the edit must not reach.
+    if (mode_ == EditMode::InProgress && !HasCurrent()) return DataFailure(kErrRowDeleted);
     std::string names, values;
     std::vector<const Value*> bound;
     for (size_t i = 0; i < columns_.size(); ++i) {

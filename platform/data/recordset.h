@@ -29,7 +29,8 @@
 //
 // Rolling back a transaction of the connection re-reads the row ids, so that
 // rows added in the transaction go and rows deleted in it come back; the
-// current row stays current when it still exists.
+// current row stays current when it still exists. A pending edit of a row
+// that went so fails its Update with 0x80040E23 until CancelUpdate drops it.
 //
 // Failures: every member of a closed recordset fails with 3704; a member
 // that needs a current row fails with 3021 when there is none; a change to

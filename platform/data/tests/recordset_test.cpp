@@ -196,6 +196,37 @@ TEST_F(RecordsetTest, EditingTheRowIdMovesTheRowToItsNewPlace) {
     EXPECT_EQ(Name(), "P3");
 }
 
+TEST_F(RecordsetTest, AnEditOfARowARollbackTookAwayWritesNothing) {
+    AddPeople(3);
+    Sql("DELETE FROM People WHERE id = 2");
+    Open();
+    ASSERT_TRUE(connection_.BeginTrans());
+    ASSERT_TRUE(rs_.AddNew());
+    ASSERT_TRUE(rs_.SetField(0, int64_t{2}));
+    ASSERT_TRUE(rs_.SetField(1, std::string("Temp")));
+    ASSERT_TRUE(rs_.Update());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Edited")));
+    ASSERT_TRUE(connection_.RollbackTrans());
+    // The row after the vanished one, P3, now sits at its position.
+    EXPECT_EQ(Code(rs_.Update()), kErrRowDeleted);
+    EXPECT_EQ(Code(rs_.MoveFirst()), kErrRowDeleted) << "a move updates first";
+    EXPECT_EQ(Query("SELECT name FROM People WHERE id = 3"), "P3");
+    ASSERT_TRUE(rs_.CancelUpdate());
+    ASSERT_TRUE(rs_.MoveNext());
+    EXPECT_EQ(Name(), "P3");
+
+    // The last row gone the same way leaves no row at its position at all.
+    ASSERT_TRUE(connection_.BeginTrans());
+    ASSERT_TRUE(rs_.AddNew());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Last")));
+    ASSERT_TRUE(rs_.Update());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Edited")));
+    ASSERT_TRUE(connection_.RollbackTrans());
+    EXPECT_EQ(Code(rs_.Update()), kErrRowDeleted);
+    ASSERT_TRUE(rs_.CancelUpdate());
+    EXPECT_EQ(Query("SELECT count(*) FROM People WHERE name = 'Edited'"), "0");
+}
+
 TEST_F(RecordsetTest, CancellingAnAddReturnsToTheFormerPosition) {
     AddPeople(3);
     Open();
