@@ -136,14 +136,13 @@ class RecordsetObject
     host::Result<Variant> GetBookmark() {
         host::Result<int64_t> mark = Automated(core_.Bookmark());
         if (!mark) return mark.error();
-        return Variant(static_cast<double>(*mark));
+        return BookmarkToVariant(*mark);
     }
     host::Status PutBookmark(Variant mark) {
-        host::Result<double> n = host::ToR8(mark);
-        if (!n || *n != std::floor(*n))
-            return ToAutomation(DataFailure(platform::data::kErrInvalidArgument));
+        std::optional<int64_t> id = BookmarkFromVariant(mark);
+        if (!id) return ToAutomation(DataFailure(platform::data::kErrInvalidArgument));
         return Announced(host::kWillMove, host::kMoveComplete, host::adRsnMove,
-                         [&] { return core_.SetBookmark(static_cast<int64_t>(*n)); });
+                         [&] { return core_.SetBookmark(*id); });
     }
 
     host::Result<ComPtr<IDispatch>> Fields();

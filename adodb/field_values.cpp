@@ -1,6 +1,7 @@
 // Value and error conversions between the data layer and automation.
 #include "adodb/field_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,27 @@ host::Result<Value> FromVariant(const host::Variant& given) {
         return Value{std::move(bytes)};
     }
     return ToAutomation(DataFailure(kErrWrongValueType));
+}
+
+host::Variant BookmarkToVariant(int64_t mark) {
+    if (mark < -kExactDouble || mark > kExactDouble)
+        return host::Variant(platform::Utf8ToUtf16(std::to_string(mark)));
+    return host::Variant(static_cast<double>(mark));
+}
+
+std::optional<int64_t> BookmarkFromVariant(const host::Variant& given) {
+    const host::Variant mark = given.Deref();
+    if (mark.vt() == host::VT_BSTR) {
+        const std::string text = platform::Utf16ToUtf8(mark.Str());
+        int64_t id = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (ec == std::errc() && end == text.data() + text.size()) return id;
+    }
+    host::Result<double> n = host::ToR8(mark);
+    // 2^63 is the first double past the 64-bit range; a NaN fails every test.
+    constexpr double kPastRange = 9223372036854775808.0;
+    if (!n || *n != std::floor(*n) || !(*n >= -kPastRange && *n < kPastRange)) return std::nullopt;
+    return static_cast<int64_t>(*n);
 }
 
 host::AutomationError ToAutomation(const platform::Error& error) {

@@ -12,6 +12,8 @@
 // the current operation." (3421).
 #pragma once
 
+#include <optional>
+
 #include "host/variant.h"
 #include "platform/data/connection.h"
 
@@ -19,6 +21,13 @@ namespace adodb {
 
 host::Variant ToVariant(const platform::data::Value& value, platform::data::FieldType type);
 host::Result<platform::data::Value> FromVariant(const host::Variant& value);
+
+// A bookmark (a row id or a query row's ordinal) as the host holds it: a
+// Double while it is exact as one (up to 2^53), its decimal text beyond, so
+// that no two rows share one. Back: a whole number in the range of a 64-bit
+// integer, or such decimal text; anything else is no bookmark (nullopt).
+host::Variant BookmarkToVariant(int64_t mark);
+std::optional<int64_t> BookmarkFromVariant(const host::Variant& mark);
 
 // The data layer's error as an automation error: a classic number carries
 // the run time's status (0x800A0000 plus the number), a status code is its

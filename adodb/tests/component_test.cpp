@@ -138,6 +138,22 @@ TEST_F(Component, AHostReadsMovesAndKeepsItsPlaceByBookmark) {
     ASSERT_TRUE(Call(rs_, u"MoveNext"));
     EXPECT_EQ(*Get(rs_, u"EOF"), Variant(true));
 
+    // Row ids past 2^53 are as far apart as ids go, yet each bookmark finds
+    // its own row.
+    ASSERT_TRUE(Call(conn_, u"Execute",
+                     {Variant(u"INSERT INTO Items (id, title) VALUES (9007199254740992, 'Far'), "
+                              u"(9007199254740993, 'Farther')")}));
+    ASSERT_TRUE(Call(rs_, u"Close"));
+    ASSERT_TRUE(Call(rs_, u"Open", {Variant(u"Items"), Variant(conn_)}));
+    ASSERT_TRUE(Call(rs_, u"MoveLast"));
+    host::Result<Variant> far = Get(rs_, u"Bookmark");
+    ASSERT_TRUE(far);
+    ASSERT_TRUE(Call(rs_, u"MoveFirst"));
+    ASSERT_TRUE(host::PutProperty(rs_.get(), u"Bookmark", *far));
+    EXPECT_EQ(Value(u"title"), Variant(u"Farther"));
+    ASSERT_TRUE(Call(rs_, u"MoveLast"));
+    ASSERT_TRUE(Call(rs_, u"MoveNext"));
+
     host::Result<Variant> none = Get(Field(Variant(u"title")), u"Value");
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().number, 3021);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace adodb {
@@ -74,6 +76,44 @@ TEST(Writing, HostTypesStoreAsTheirNearestSqliteValue) {
     ASSERT_FALSE(object);
     EXPECT_EQ(object.error().number, 3421);
     EXPECT_EQ(object.error().scode, static_cast<host::HRESULT>(0x800A0D5D));
+}
+
+struct BookmarkCase {
+    const char* name;
+    int64_t mark;
+    Variant held;
+};
+
+void PrintTo(const BookmarkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Bookmarks : public ::testing::TestWithParam<BookmarkCase> {};
+
+TEST_P(Bookmarks, EveryRowIdComesBackAsItself) {
+    const BookmarkCase& c = GetParam();
+    const Variant v = BookmarkToVariant(c.mark);
+    EXPECT_EQ(v, c.held);
+    EXPECT_EQ(BookmarkFromVariant(v), std::optional<int64_t>(c.mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adodb, Bookmarks,
+    ::testing::Values(BookmarkCase{"Small", 3, Variant(3.0)},
+                      BookmarkCase{"LastExact", int64_t{1} << 53, Variant(9007199254740992.0)},
+                      BookmarkCase{"PastExact", (int64_t{1} << 53) + 1,
+                                   Variant(u"9007199254740993")},
+                      BookmarkCase{"Lowest", std::numeric_limits<int64_t>::min(),
+                                   Variant(u"-9223372036854775808")},
+                      BookmarkCase{"Highest", std::numeric_limits<int64_t>::max(),
+                                   Variant(u"9223372036854775807")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bookmarks, ANumberWithAFractionOrOutOfRangeIsNoBookmark) {
+    for (const Variant& v :
+         {Variant(2.5), Variant(1e300), Variant(-1e19), Variant(std::nan("")), Variant(u"12abc")})
+        EXPECT_EQ(BookmarkFromVariant(v), std::nullopt);
+    EXPECT_EQ(BookmarkFromVariant(Variant(int32_t{7})), std::optional<int64_t>(7));
 }
 
 TEST(Errors, ClassicNumbersCarryTheRunTimeStatusAndProviderCodesTheirOwn) {

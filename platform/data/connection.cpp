@@ -107,6 +107,10 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 }
 
 Result<Statement> Prepare(sqlite3* db, std::string_view sql, std::string_view* tail) {
+    // SQLite stops reading at a NUL, so the text after one would be dropped
+    // silently: a WHERE clause lost turns an update of one row into one of
+    // every row.
+    if (sql.find('\0') != std::string_view::npos) return DataFailure(kErrInvalidArgument);
     sqlite3_stmt* stmt = nullptr;
     const char* rest = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, &rest);
@@ -126,7 +130,11 @@ void Bind(sqlite3_stmt* stmt, int index, const Value& value) {
             sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         void operator()(const Blob& v) const {
-            sqlite3_bind_blob64(s, i, v.data(), v.size(), SQLITE_TRANSIENT);
+            // An empty vector's data() may be null, which SQLite binds as Null.
+            if (v.empty())
+                sqlite3_bind_zeroblob(s, i, 0);
+            else
+                sqlite3_bind_blob64(s, i, v.data(), v.size(), SQLITE_TRANSIENT);
         }
     };
     std::visit(Binder{stmt, index}, value);
@@ -222,9 +230,13 @@ Connection::~Connection() {
 Status Connection::Open(std::string_view connectionString) {
     if (IsOpen()) return DataFailure(kErrObjectOpen);
     std::optional<std::string> source = ConnectionStringValue(connectionString, "Data Source");
-    if (!source || source->empty()) return DataFailure(kErrInvalidArgument);
-    const std::string path = NativePath(*source);
+    if (!source || source->empty() || source->find('\0') != std::string::npos)
+        return DataFailure(kErrInvalidArgument);
+    std::string path = NativePath(*source);
     if (!FileExists(path)) return DataFailure(kErrFileMissing, *source);
+    // SQLite reads a name starting "file:" as a URI (another file, or options
+    // such as an in-memory database); "./" keeps a relative name a file name.
+    if (path.front() != '/') path.insert(0, "./");
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

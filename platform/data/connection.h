@@ -103,7 +103,8 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Prepares one statement of `sql`; `tail` (optional) receives the rest.
+// Prepares one statement of `sql`; `tail` (optional) receives the rest. Text
+// with a NUL in it fails with 3001 (SQLite would read only up to the NUL).
 Result<Statement> Prepare(sqlite3* db, std::string_view sql, std::string_view* tail = nullptr);
 // Binds `value` as parameter `index` (1-based).
 void Bind(sqlite3_stmt* stmt, int index, const Value& value);
@@ -125,7 +126,9 @@ class Connection {
     // (";"-separated "key=value" pairs, keys compared without regard to case,
     // other keys ignored). The file must exist: a missing file is 3024, a
     // file that is no database 3343, another failure 3051. An open
-    // connection fails with 3705; a string without "Data Source" with 3001.
+    // connection fails with 3705; a string without "Data Source", or whose
+    // file name holds a NUL, with 3001. The name is always a plain file name:
+    // one that starts "file:" names a file so called, not a URI.
     Status Open(std::string_view connectionString);
     Status Close();
     bool IsOpen() const { return session_ && session_->IsOpen(); }
@@ -141,7 +144,8 @@ class Connection {
     // Runs every statement of `sql` in turn (rows a statement returns are
     // passed over) and returns the number of rows changed. The first failing
     // statement stops the run; statements before it keep their effect unless
-    // a transaction is rolled back.
+    // a transaction is rolled back. Text with a NUL in it fails with 3001
+    // before any statement runs.
     Result<int64_t> Execute(std::string_view sql);
     // Whether the first statement of `sql` returns rows (a query).
     Result<bool> ReturnsRows(std::string_view sql);

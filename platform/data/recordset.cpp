@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "platform/text.h"
 
@@ -340,6 +341,9 @@ Status Recordset::SetField(size_t column, Value value) {
     if (Status s = Ready(); !s) return s;
     if (!Updatable()) return DataFailure(kErrNotUpdatable);
     if (column >= columns_.size()) return DataFailure(kErrItemNotFound);
+    // SQLite stores a NaN as Null, so it could never read back.
+    if (const double* d = std::get_if<double>(&value); d && std::isnan(*d))
+        return DataFailure(kErrInvalidArgument);
     if (mode_ == EditMode::None) {
         if (!HasCurrent()) return DataFailure(kErrNoCurrentRecord);
         mode_ = EditMode::InProgress;
@@ -363,6 +367,9 @@ Status Recordset::AddNew() {
 Status Recordset::Update() {
     if (Status s = Ready(); !s) return s;
     if (mode_ == EditMode::None) return {};
+    // A rollback took the edited row away (it was added in the transaction):
+    // its position now holds the next row, which the edit must not reach.
+    if (mode_ == EditMode::InProgress && !HasCurrent()) return DataFailure(kErrRowDeleted);
     std::string names, values;
     std::vector<const Value*> bound;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -390,15 +397,23 @@ Status Recordset::Update() {
     if (mode_ == EditMode::Add)
         sql = bound.empty() ? "INSERT INTO " + table_ + " DEFAULT VALUES"
                             : "INSERT INTO " + table_ + " (" + names + ") VALUES (" + values + ")";
-    else
-        sql = "UPDATE " + table_ + " SET " + names + " WHERE " + rowidName_ + " = ?" + key;
+    else  // the row id comes back, since an edit may change it
+        sql = "UPDATE " + table_ + " SET " + names + " WHERE " + rowidName_ + " = ?" + key +
+              " RETURNING " + rowidName_;
     Result<Statement> stmt = Prepare(db, sql);
     if (!stmt) return stmt.error();
     for (size_t i = 0; i < bound.size(); ++i) Bind(stmt->get(), static_cast<int>(i + 1), *bound[i]);
     if (mode_ == EditMode::InProgress)
         sqlite3_bind_int64(stmt->get(), static_cast<int>(bound.size() + 1),
                            keys_[static_cast<size_t>(pos_)]);
-    const int rc = sqlite3_step(stmt->get());
+    // SQLite makes the whole change in the first step; a RETURNING row
+    // follows only when the row was there to update.
+    int rc = sqlite3_step(stmt->get());
+    std::optional<int64_t> updatedId;
+    if (rc == SQLITE_ROW) {
+        updatedId = sqlite3_column_int64(stmt->get(), 0);
+        rc = sqlite3_step(stmt->get());
+    }
     if (rc != SQLITE_DONE) return SqliteFailure(db, rc);
     ++session_->changes;
 
@@ -408,9 +423,16 @@ Status Recordset::Update() {
         keys_.insert(keys_.begin() + at, id);
         pos_ = at;
         deletedHere_ = false;
-    } else if (sqlite3_changes(db) == 0) {
+    } else if (!updatedId) {
         // The row went away under us; the edit stays for the caller to drop.
         return DataFailure(kErrRowDeleted);
+    } else if (*updatedId != keys_[static_cast<size_t>(pos_)]) {
+        // A new row id (its INTEGER PRIMARY KEY column was edited) is a new
+        // place in the key list, and the row stays current there.
+        keys_.erase(keys_.begin() + pos_);
+        const auto at = std::lower_bound(keys_.begin(), keys_.end(), *updatedId) - keys_.begin();
+        keys_.insert(keys_.begin() + at, *updatedId);
+        pos_ = at;
     }
     mode_ = EditMode::None;
     pending_.clear();

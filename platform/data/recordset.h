@@ -20,14 +20,17 @@
 //
 // Editing: assigning a field value starts an edit of the current row
 // (EditMode 1), AddNew one of a new row (EditMode 2); the values wait in a
-// buffer until Update writes them or CancelUpdate drops them. A failed Update
+// buffer until Update writes them or CancelUpdate drops them. An edit of a
+// table's INTEGER PRIMARY KEY column gives the row a new id: it moves to the
+// new id's place, stays current, and the new id is its bookmark. A failed Update
 // keeps the edit and its buffer, so that it can be tried again. A move or a
 // bookmark assignment with an edit pending updates first, as the classic
 // objects do; if that update fails the move does not happen.
 //
 // Rolling back a transaction of the connection re-reads the row ids, so that
 // rows added in the transaction go and rows deleted in it come back; the
-// current row stays current when it still exists.
+// current row stays current when it still exists. A pending edit of a row
+// that went so fails its Update with 0x80040E23 until CancelUpdate drops it.
 //
 // Failures: every member of a closed recordset fails with 3704; a member
 // that needs a current row fails with 3021 when there is none; a change to
@@ -101,6 +104,8 @@ class Recordset {
     Result<size_t> ColumnIndex(std::string_view name) const;
     // A field of the current row: the pending value while it is edited.
     Result<Value> Field(size_t column);
+    // Assigns a field, starting an edit; a NaN, which SQLite cannot store,
+    // fails with 3001.
     Status SetField(size_t column, Value value);
 
     Status AddNew();

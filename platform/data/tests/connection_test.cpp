@@ -1,5 +1,6 @@
 // Connection: opening by connection string, nested transactions, running the
 // host's statements, and the classic errors SQLite's failures become.
+#include <filesystem>
 #include <fstream>
 
 #include "data_fixture.h"
@@ -29,6 +30,34 @@ TEST(ConnectionOpen, NamesWhatIsWrongWithTheFile) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().code, kErrInvalidArgument);
     EXPECT_FALSE(c.IsOpen());
+}
+
+TEST_F(DatabaseTest, TheDataSourceNamesExactlyOneFile) {
+    Connection c;
+    Status s = c.Open("Data Source=" + path_ + std::string("\0.bak", 5));
+    ASSERT_FALSE(s) << "the name before the NUL must not be opened";
+    EXPECT_EQ(s.error().code, kErrInvalidArgument);
+    EXPECT_FALSE(c.IsOpen());
+
+    // A file whose name looks like a URI is that file, not the one the URI
+    // would name: "file:test.db" beside test.db holds its own table.
+    const std::string lookalike = PlatformRoot() + "/file:test.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(lookalike.c_str(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE Lookalike (x)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(PlatformRoot());
+    Status opened = c.Open("Data Source=file:test.db");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(c.Execute("SELECT * FROM People"));
+    EXPECT_TRUE(c.Execute("SELECT * FROM Lookalike"));
 }
 
 TEST_F(DatabaseTest, OpenTwiceAndCloseTwiceFail) {
@@ -75,6 +104,15 @@ TEST_F(DatabaseTest, ExecuteRunsEveryStatementAndCountsChangedRows) {
     EXPECT_EQ(*changed, 4);
     EXPECT_TRUE(*connection_.ReturnsRows("SELECT * FROM People"));
     EXPECT_FALSE(*connection_.ReturnsRows("DELETE FROM People"));
+
+    // The text after a NUL is never dropped: here it is what limits the
+    // update to one row.
+    Result<int64_t> cut =
+        connection_.Execute(std::string("UPDATE People SET age = 9\0 WHERE id = 2", 40));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().code, kErrInvalidArgument);
+    EXPECT_EQ(Query("SELECT count(*) FROM People WHERE age = 9"), "0");
+    EXPECT_FALSE(connection_.ReturnsRows(std::string("SELECT 1\0", 9)));
 
     Result<int64_t> bad = connection_.Execute("SELEKT 1");
     ASSERT_FALSE(bad);

@@ -3,6 +3,8 @@
 // read-only rows.
 #include "platform/data/recordset.h"
 
+#include <cmath>
+
 #include "data_fixture.h"
 
 namespace platform::data {
@@ -159,6 +161,72 @@ TEST_F(RecordsetTest, AnAddedRowIsWrittenOnUpdateAndBecomesCurrent) {
     EXPECT_EQ(*rs_.RecordCount(), 3);
 }
 
+TEST_F(RecordsetTest, AWrittenValueReadsBackOrFailsWithoutAnEdit) {
+    Sql("INSERT INTO People (name, score, photo) VALUES ('Ann', 1.5, x'01')");
+    Open();
+    // An empty byte array is bytes, not Null.
+    ASSERT_TRUE(rs_.SetField(4, Blob{}));
+    ASSERT_TRUE(rs_.Update());
+    EXPECT_EQ(*rs_.Field(4), Value(Blob{}));
+    EXPECT_EQ(Query("SELECT typeof(photo) FROM People"), "blob");
+
+    // SQLite would store a NaN as Null.
+    Status nan = rs_.SetField(3, std::nan(""));
+    ASSERT_FALSE(nan);
+    EXPECT_EQ(nan.error().code, kErrInvalidArgument);
+    EXPECT_EQ(*rs_.Mode(), EditMode::None);
+    EXPECT_EQ(*rs_.Field(3), Value(1.5));
+}
+
+TEST_F(RecordsetTest, EditingTheRowIdMovesTheRowToItsNewPlace) {
+    AddPeople(3);
+    Open();
+    ASSERT_TRUE(rs_.SetField(0, int64_t{100}));
+    ASSERT_TRUE(rs_.Update());
+    EXPECT_EQ(*rs_.Field(0), Value(int64_t{100}));
+    EXPECT_EQ(Name(), "P1");
+    EXPECT_EQ(*rs_.Bookmark(), 100);
+    EXPECT_EQ(*rs_.AbsolutePosition(), 3);
+    ASSERT_TRUE(rs_.MoveFirst());
+    EXPECT_EQ(Name(), "P2");
+    EXPECT_EQ(Code(rs_.SetBookmark(1)), kErrInvalidArgument);
+    ASSERT_TRUE(rs_.SetBookmark(100));
+    EXPECT_EQ(Name(), "P1");
+    ASSERT_TRUE(rs_.MovePrevious());
+    EXPECT_EQ(Name(), "P3");
+}
+
+TEST_F(RecordsetTest, AnEditOfARowARollbackTookAwayWritesNothing) {
+    AddPeople(3);
+    Sql("DELETE FROM People WHERE id = 2");
+    Open();
+    ASSERT_TRUE(connection_.BeginTrans());
+    ASSERT_TRUE(rs_.AddNew());
+    ASSERT_TRUE(rs_.SetField(0, int64_t{2}));
+    ASSERT_TRUE(rs_.SetField(1, std::string("Temp")));
+    ASSERT_TRUE(rs_.Update());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Edited")));
+    ASSERT_TRUE(connection_.RollbackTrans());
+    // The row after the vanished one, P3, now sits at its position.
+    EXPECT_EQ(Code(rs_.Update()), kErrRowDeleted);
+    EXPECT_EQ(Code(rs_.MoveFirst()), kErrRowDeleted) << "a move updates first";
+    EXPECT_EQ(Query("SELECT name FROM People WHERE id = 3"), "P3");
+    ASSERT_TRUE(rs_.CancelUpdate());
+    ASSERT_TRUE(rs_.MoveNext());
+    EXPECT_EQ(Name(), "P3");
+
+    // The last row gone the same way leaves no row at its position at all.
+    ASSERT_TRUE(connection_.BeginTrans());
+    ASSERT_TRUE(rs_.AddNew());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Last")));
+    ASSERT_TRUE(rs_.Update());
+    ASSERT_TRUE(rs_.SetField(1, std::string("Edited")));
+    ASSERT_TRUE(connection_.RollbackTrans());
+    EXPECT_EQ(Code(rs_.Update()), kErrRowDeleted);
+    ASSERT_TRUE(rs_.CancelUpdate());
+    EXPECT_EQ(Query("SELECT count(*) FROM People WHERE name = 'Edited'"), "0");
+}
+
 TEST_F(RecordsetTest, CancellingAnAddReturnsToTheFormerPosition) {
     AddPeople(3);
     Open();
@@ -276,6 +344,17 @@ TEST_F(RecordsetTest, AQueryGivesReadOnlyRowsWithOrdinalBookmarks) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().code, kErrCommand);
     EXPECT_FALSE(bad.IsOpen());
+
+    // Neither a query nor a table name is cut at a NUL.
+    for (SourceKind kind : {SourceKind::Unknown, SourceKind::Query, SourceKind::Table}) {
+        s = bad.Open(connection_.session(), std::string("SELECT * FROM People\0 WHERE id = 1", 35),
+                     kind);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().code, kErrInvalidArgument);
+        s = bad.Open(connection_.session(), std::string("People\0", 7), kind);
+        ASSERT_FALSE(s);
+        EXPECT_FALSE(bad.IsOpen());
+    }
 }
 
 TEST_F(RecordsetTest, EveryCallOnAClosedRecordsetOrConnectionFails) {
