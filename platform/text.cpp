@@ -147,6 +147,12 @@ char16_t FoldCase(char16_t c) {
     return c;
 }
 
+std::u16string FoldCase(std::u16string_view s) {
+    std::u16string folded(s);
+    for (char16_t& c : folded) c = FoldCase(c);
+    return folded;
+}
+
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -30,6 +30,7 @@ unsigned char Utf16CharToAnsi(char16_t c);
 // Case folding for names compared without regard to case (registry keys,
 // profile sections, member names): ASCII and Latin-1 letters.
 char16_t FoldCase(char16_t c);
+std::u16string FoldCase(std::u16string_view s);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string ToLowerAscii(std::string_view s);

@@ -60,14 +60,6 @@ std::pair<std::u16string_view, std::u16string_view> FirstWord(std::u16string_vie
     return {s.substr(0, end), Trim(s.substr(end))};
 }
 
-// The name with its letters folded, for maps of names compared without
-// regard to case.
-std::u16string Folded(std::u16string_view name) {
-    std::u16string key;
-    for (char16_t c : name) key += platform::FoldCase(c);
-    return key;
-}
-
 // A control's name: a letter, then letters, digits and underscores.
 bool IsIdentifier(std::u16string_view s) {
     if (s.empty() || !IsLetter(s[0])) return false;
@@ -404,7 +396,7 @@ class Reader {
 
     // Notes the name at the current line; a fault when the block has it.
     host::Status CheckUnique(Properties& into, std::u16string_view name, const FormNode& owner) {
-        auto [first, fresh] = into.lines.try_emplace(Folded(name), Line());
+        auto [first, fresh] = into.lines.try_emplace(platform::FoldCase(name), Line());
         if (fresh) return {};
         return Fault(Line(), "the property " + Utf8(name) + " of " + Utf8(owner.name) +
                                  " is set twice (first on line " + std::to_string(first->second) +
@@ -459,8 +451,8 @@ class Reader {
         auto visit = [&](auto& self, const FormNode& node) -> host::Status {
             for (const FormNode& child : node.children) {
                 int16_t index = child.Index();
-                auto [it, fresh] =
-                    seen.try_emplace(Folded(child.name), Seen{child.line, index < 0, {}});
+                auto [it, fresh] = seen.try_emplace(platform::FoldCase(child.name),
+                                                    Seen{child.line, index < 0, {}});
                 Seen& s = it->second;
                 std::string what = Utf8(child.name);
                 if (!fresh && (s.single || index < 0)) {

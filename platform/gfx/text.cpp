@@ -106,10 +106,8 @@ int Round(double v) {
 // The font for a description, loaded on first use. Called with the lock held.
 Realized* Realize(const LOGFONT& font) {
     FontCache& cache = TheCache();
-    std::u16string face;
-    for (char16_t c : font.lfFaceName) face += FoldCase(c);
-    FontKey key{face,          font.lfHeight,    font.lfWeight,
-                font.lfItalic, font.lfUnderline, font.lfStrikeOut};
+    FontKey key{FoldCase(font.lfFaceName), font.lfHeight,   font.lfWeight, font.lfItalic,
+                font.lfUnderline,          font.lfStrikeOut};
     auto it = cache.fonts.find(key);
     if (it != cache.fonts.end()) return it->second.get();
 

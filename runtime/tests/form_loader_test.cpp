@@ -445,12 +445,6 @@ TEST_F(ComponentFormFileTest, APlacementTheControlRefusesLeavesNothingBehind) {
 // A control's object describes the extender's members and the control's own
 // (those the extender hides once), each under the identifier a call by name
 // finds.
-std::u16string Folded(std::u16string_view name) {
-    std::u16string folded;
-    for (char16_t c : name) folded += platform::FoldCase(c);
-    return folded;
-}
-
 TEST_F(ComponentFormFileTest, AControlDescribesTheExtendersMembersAndItsOwn) {
     Form f;
     HostedControl& plate = **PlaceControl(f, u"glowPlate.glowPlate", u"plate1");
@@ -468,12 +462,12 @@ TEST_F(ComponentFormFileTest, AControlDescribesTheExtendersMembersAndItsOwn) {
         ASSERT_NE(info, nullptr);
         std::map<std::u16string, host::DISPID> ids;
         for (const host::MemberInfo& m : info->members) {
-            auto [at, fresh] = ids.emplace(Folded(m.name), m.id);
+            auto [at, fresh] = ids.emplace(platform::FoldCase(m.name), m.id);
             EXPECT_TRUE(fresh || at->second == m.id) << platform::Utf16ToUtf8(m.name) << " twice";
             EXPECT_EQ(*host::GetDispId(object, m.name), m.id) << platform::Utf16ToUtf8(m.name);
         }
         for (const std::u16string& name : c.members) {
-            EXPECT_TRUE(ids.count(Folded(name))) << platform::Utf16ToUtf8(name);
+            EXPECT_TRUE(ids.count(platform::FoldCase(name))) << platform::Utf16ToUtf8(name);
         }
     }
     EXPECT_EQ(plate.Object()->GetTypeInfo()->FindByName(u"Height")->id,
