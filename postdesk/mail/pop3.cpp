@@ -66,19 +66,20 @@ size_t AnnouncedSize(std::u16string_view reply) {
     return size;
 }
 
-// Writes `bytes` to the open file and closes it.
-host::Status WriteAndClose(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Makes the file open on `fd` hold exactly `bytes`, written from its start;
+// `size` is what it held before and becomes its new size.
+host::Status Replace(int fd, std::string_view bytes, size_t& size) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            return host::RuntimeError(error == ENOSPC ? host::kErrDiskFull : host::kErrDeviceIo);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        if (n < 0)
+            return host::RuntimeError(errno == ENOSPC ? host::kErrDiskFull : host::kErrDeviceIo);
+        done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) return host::RuntimeError(host::kErrDeviceIo);
+    if (bytes.size() < size && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        return host::RuntimeError(host::kErrDeviceIo);
+    size = bytes.size();
     return {};
 }
 
@@ -90,40 +91,55 @@ enum class Extracted {
 
 // Fetches messages one after another into the work file "RetrieveMail.tmp":
 // sends "RETR" and the number with two blanks in front of its digits, then
-// writes every line up to the line "." with CR LF after it, a leading "."
-// removed; the caller's `message` gets the same text. The file is emptied
-// first and written whole once the "." line has arrived, so a message cut
-// off midway leaves no file that looks complete; a file that cannot be
-// written fails with the prefix "Sub ExtractMessage failed: ". When the caller
-// names the message that comes next, its RETR goes out as soon as the "."
-// line of this one has arrived, before this one is written to the file, so
-// that the server prepares the next message while this one is saved. The
-// wire still carries one command, its whole reply, then the next command.
-// A RETR that cannot go out early is sent again in its own turn, after its
-// DownloadStart, where its failure is reported as ever.
+// reads every line up to the line "." and keeps it with CR LF after it, a
+// leading "." removed, in the caller's `message`; once the "." line has
+// arrived, the file is made to hold that text and nothing else. The file is
+// made (emptied when it exists) for the first message and removed when the
+// extractor is destroyed, so that between messages it holds the message
+// fetched last and no file outlives the fetching; a file that cannot be
+// made or written fails with the prefix "Sub ExtractMessage failed: ". One
+// file for the whole download spares the file system an inode made and
+// freed for every message, which costs as much as the rest of the
+// fetching. When the caller names the message that comes next, its RETR
+// goes out as soon as the "." line of this one has arrived, before this
+// one is written to the file, so that the server prepares the next message
+// while this one is saved. The wire still carries one command, its whole
+// reply, then the next command. A RETR that cannot go out early is sent
+// again in its own turn, after its DownloadStart, where its failure is
+// reported as ever.
 class Extractor {
   public:
     Extractor(int32_t socket, const std::u16string& workDirectory, TransferEvents& events)
         : socket_(socket), path_(WorkFilePath(workDirectory, kRetrieveFileName)), events_(events) {}
+    ~Extractor() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    Extractor(const Extractor&) = delete;
+    Extractor& operator=(const Extractor&) = delete;
 
     // Fetches message `number`, then sends the early RETR of `next` unless
     // it is 0.
     host::Result<Extracted> Extract(int32_t number, int32_t next, std::u16string& message);
-    const std::string& path() const { return path_; }
 
   private:
     const int32_t socket_;
     const std::string path_;
     TransferEvents& events_;
+    int fd_ = -1;            // the file, once made
+    size_t fileSize_ = 0;    // the bytes it holds
     int32_t requested_ = 0;  // the message whose RETR went out early, or 0
     std::u16string line_;
 };
 
 host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u16string& message) {
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Trapped(kExtractPrefix, CreateError(errno));
-    auto abandon = [fd](const host::Result<Step>& step) -> host::Result<Extracted> {
-        ::close(fd);
+    if (fd_ < 0) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0) return Trapped(kExtractPrefix, CreateError(errno));
+        fileSize_ = 0;
+    }
+    auto abandon = [](const host::Result<Step>& step) -> host::Result<Extracted> {
         if (!step) return Trapped(kExtractPrefix, step.error());
         return Extracted::Event;
     };
@@ -148,7 +164,7 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u1
         host::Result<bool> sent = SendSocket(socket_, Numbered(u"RETR", next), 0);
         if (sent && *sent) requested_ = next;
     }
-    if (host::Status written = WriteAndClose(fd, platform::Utf16ToAnsi(message)); !written)
+    if (host::Status written = Replace(fd_, platform::Utf16ToAnsi(message), fileSize_); !written)
         return Trapped(kExtractPrefix, written.error());
     return Extracted::Complete;
 }
@@ -270,10 +286,8 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
             ended = true;
             return {};
         }
-        // The file has served its turn: the text it holds goes to the
-        // appender. A buffer the server's announced size left much larger
-        // than its text is copied to one that fits.
-        ::unlink(extractor.path().c_str());
+        // The text goes to the appender. A buffer the server's announced
+        // size left much larger than its text is copied to one that fits.
         if (message.capacity() > message.size() + message.size() / 4) message.shrink_to_fit();
         if (host::Status queued = appender_->Add({account_.AccountName(), std::move(message)});
             !queued)

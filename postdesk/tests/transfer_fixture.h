@@ -19,8 +19,9 @@
 namespace postdesk {
 
 // Records each event as one line ("Connecting", "DownloadStart 1/2",
-// "WinsockError WSAECONNREFUSED"). InvalidPassword runs `onInvalidPassword`;
-// without one it leaves both arguments alone.
+// "WinsockError WSAECONNREFUSED") and hands it to `onEvent` when set.
+// InvalidPassword runs `onInvalidPassword`; without one it leaves both
+// arguments alone.
 class EventLog : public TransferEvents {
   public:
     void WinsockError(const std::u16string& socketError) override {
@@ -51,10 +52,14 @@ class EventLog : public TransferEvents {
 
     std::vector<std::string> events;
     std::function<void(std::u16string& password, bool& cancel)> onInvalidPassword;
+    std::function<void(const std::string& event)> onEvent;
 
   private:
     static constexpr int kMaxInvalidPasswords = 20;
-    void Add(std::string event) { events.push_back(std::move(event)); }
+    void Add(std::string event) {
+        if (onEvent) onEvent(event);
+        events.push_back(std::move(event));
+    }
     int invalidPasswords_ = 0;
 };
 

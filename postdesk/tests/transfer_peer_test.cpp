@@ -205,6 +205,7 @@ TEST_F(PeerTest, AConnectionCutInAMessageKeepsTheMessagesBeforeItAndSpoilsNoLate
     EXPECT_EQ(log_.events[5], "DownloadStart 2/2");
     EXPECT_TRUE(log_.events[6].starts_with("WinsockError ")) << log_.events[6];
     EXPECT_EQ(Texts(1), (std::vector<std::string>{Lines({"Subject: whole", "", "body"})}));
+    EXPECT_FALSE(Exists("RetrieveMail.tmp"));
 
     // The half line cut off is not taken for the next server's greeting.
     log_.events.clear();
@@ -213,6 +214,30 @@ TEST_F(PeerTest, AConnectionCutInAMessageKeepsTheMessagesBeforeItAndSpoilsNoLate
     Append<Step>(empty, {Hear(), Say("+OK bye")});
     next.Play({empty});
     ASSERT_TRUE(Download(next.port()));
+    EXPECT_EQ(log_.events.back(), "Disconnected");
+}
+
+// The message file holds the message fetched last and nothing else: a
+// shorter message after a longer one keeps nothing of the longer.
+TEST_F(PeerTest, TheMessageFileHoldsTheLastMessageOnlyAndGoesWithTheFetching) {
+    ScriptedServer server;
+    Script script = Pop3Opening(3);
+    Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: longer\r\n\r\nbody\r\n.\r\n"),
+                          Hear(), Say("+OK"), SayRaw("Subject: two\r\n.\r\n"), Hear(), Say("+OK"),
+                          SayRaw("Subject: three\r\n.\r\n"), Hear(), Say("+OK bye")});
+    server.Play({script});
+    std::vector<std::string> held;
+    log_.onEvent = [&](const std::string& event) {
+        if (event.starts_with("DownloadStart ")) held.push_back(ReadFile("RetrieveMail.tmp"));
+        if (event == "Disconnecting") {
+            EXPECT_FALSE(Exists("RetrieveMail.tmp"));
+        }
+    };
+
+    ASSERT_TRUE(Download(server.port()));
+
+    EXPECT_EQ(held, (std::vector<std::string>{"", Lines({"Subject: longer", "", "body"}),
+                                              Lines({"Subject: two"})}));
     EXPECT_EQ(log_.events.back(), "Disconnected");
 }
 
