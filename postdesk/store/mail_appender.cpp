@@ -11,6 +11,8 @@ namespace postdesk {
 host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string& path) {
     host::Result<std::shared_ptr<MailTable>> table = MailTable::Open(path, false);
     if (!table) return table.error();
+    if (host::Status limited = (*table)->LimitCache(kCacheKibibytes); !limited)
+        return limited.error();
     std::unique_ptr<MailAppender> appender(new MailAppender(std::move(*table)));
     // The system may refuse a thread (too many threads, no memory left):
     // a failure to report, not a reason to end the program.

@@ -64,6 +64,11 @@ class MailAppender {
     // Text sizes count two bytes a character.
     static constexpr size_t kBatchBytes = 1 << 20;
     static constexpr size_t kMostQueuedBytes = 32 << 20;
+    // The appender only adds records and reads back none of the pages it
+    // writes, so a small page cache serves it as well as a large one; a
+    // few buffers used over and over spare the system a fresh page of
+    // memory for every page of the folder written.
+    static constexpr int kCacheKibibytes = 256;
 
   private:
     explicit MailAppender(std::shared_ptr<MailTable> table);

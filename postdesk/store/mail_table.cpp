@@ -259,6 +259,12 @@ host::Status MailTable::Checkpoint() {
     return {};
 }
 
+host::Status MailTable::LimitCache(int kibibytes) {
+    if (!db_) return Closed();
+    std::string pragma = "PRAGMA cache_size=-" + std::to_string(kibibytes);
+    return Exec(pragma.c_str());
+}
+
 host::Status MailTable::Delete(int64_t id) {
     if (!db_) return Closed();
     {

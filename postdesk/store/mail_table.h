@@ -75,6 +75,10 @@ class MailTable {
     // checkpoint). Committed changes are durable either way: this only
     // spares the copy to whoever closes the file last.
     host::Status Checkpoint();
+    // Keeps at most about `kibibytes` of the file's pages in memory; a
+    // change larger than that writes its pages to the log as it goes, where
+    // the commit would write them anyway.
+    host::Status LimitCache(int kibibytes);
 
   private:
     MailTable() = default;
