@@ -132,6 +132,18 @@ void AnsiToUtf16(std::string_view s, std::u16string& out) {
     }
 }
 
+void AnsiToUtf8(std::string_view s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        size_t ascii = i;
+        while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+        out.append(s, i, ascii - i);
+        if (ascii == s.size()) break;
+        AppendUtf8(out, AnsiCharToUtf16(static_cast<unsigned char>(s[ascii])));
+        i = ascii + 1;
+    }
+}
+
 std::string Utf16ToAnsi(std::u16string_view s) {
     std::string out(s.size(), '\0');
     for (size_t i = 0; i < s.size(); ++i) {

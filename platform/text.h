@@ -23,6 +23,9 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 // The same into `out`, replacing what it held and keeping its capacity.
 void AnsiToUtf16(std::string_view ansi, std::u16string& out);
 std::string Utf16ToAnsi(std::u16string_view utf16);
+// Windows-1252 bytes to UTF-8 into `out`, replacing what it held; runs of
+// ASCII are copied as they are.
+void AnsiToUtf8(std::string_view ansi, std::string& out);
 char16_t AnsiCharToUtf16(unsigned char c);
 // The Windows-1252 byte of one UTF-16 unit, or '?' when the code page lacks it.
 unsigned char Utf16CharToAnsi(char16_t c);

@@ -21,6 +21,9 @@ TEST_P(AnsiTable, MapsBothWays) {
     std::u16string units = u"x" + std::u16string(1, c.unit) + u"y";
     EXPECT_EQ(AnsiToUtf16(bytes), units);
     EXPECT_EQ(Utf16ToAnsi(units), bytes);
+    std::string utf8;
+    AnsiToUtf8(bytes, utf8);
+    EXPECT_EQ(utf8, Utf16ToUtf8(units));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows1252, AnsiTable,
@@ -33,6 +36,14 @@ TEST(Text, AnsiIntoAStringReplacesWhatItHeld) {
     std::u16string out = u"a much longer text than what comes";
     AnsiToUtf16("\x80 ok", out);
     EXPECT_EQ(out, u"\u20AC ok");
+}
+
+TEST(Text, AnsiToUtf8ReplacesWhatItHeldAndAgreesWithUtf16ForEveryByte) {
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    std::string out = "a text longer than nothing";
+    AnsiToUtf8(every + "tail", out);
+    EXPECT_EQ(out, Utf16ToUtf8(AnsiToUtf16(every + "tail")));
 }
 
 TEST(Text, CharactersOutsideTheCodePageBecomeQuestionMarks) {

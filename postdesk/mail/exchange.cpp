@@ -39,6 +39,10 @@ host::Result<Step> ReadReply(int32_t socket, std::u16string& reply, TransferEven
     return Checked(ReceiveSocket(socket, reply, 0), events);
 }
 
+host::Result<Step> ReadReply(int32_t socket, std::string& reply, TransferEvents& events) {
+    return Checked(ReceiveLine(socket, reply, 0), events);
+}
+
 host::Result<Step> ReadAccepted(int32_t socket, std::u16string_view expected, std::u16string& reply,
                                 TransferEvents& events) {
     host::Result<Step> step = ReadReply(socket, reply, events);

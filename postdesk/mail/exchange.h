@@ -38,6 +38,8 @@ host::Result<Step> Connect(std::u16string_view server, uint16_t port, int32_t& s
 host::Result<Step> SendLine(int32_t socket, std::u16string_view line, TransferEvents& events);
 // Reads one reply line; WinsockError when the read fails.
 host::Result<Step> ReadReply(int32_t socket, std::u16string& reply, TransferEvents& events);
+// The same with the line's bytes as they came.
+host::Result<Step> ReadReply(int32_t socket, std::string& reply, TransferEvents& events);
 // Reads one reply line and checks that it starts with `expected`;
 // ResponseError with the line when it does not.
 host::Result<Step> ReadAccepted(int32_t socket, std::u16string_view expected, std::u16string& reply,

@@ -92,7 +92,8 @@ enum class Extracted {
 // Fetches messages one after another into the work file "RetrieveMail.tmp":
 // sends "RETR" and the number with two blanks in front of its digits, then
 // reads every line up to the line "." and keeps it with CR LF after it, a
-// leading "." removed, in the caller's `message`; once the "." line has
+// leading "." removed, in the caller's `message`, in the bytes it came in
+// (the code page of the control's text); once the "." line has
 // arrived, the file is made to hold that text and nothing else. The file is
 // made (emptied when it exists) for the first message and removed when the
 // extractor is destroyed, so that between messages it holds the message
@@ -121,7 +122,7 @@ class Extractor {
 
     // Fetches message `number`, then sends the early RETR of `next` unless
     // it is 0.
-    host::Result<Extracted> Extract(int32_t number, int32_t next, std::u16string& message);
+    host::Result<Extracted> Extract(int32_t number, int32_t next, std::string& message);
 
   private:
     const int32_t socket_;
@@ -130,10 +131,11 @@ class Extractor {
     int fd_ = -1;            // the file, once made
     size_t fileSize_ = 0;    // the bytes it holds
     int32_t requested_ = 0;  // the message whose RETR went out early, or 0
-    std::u16string line_;
+    std::u16string reply_;   // the reply to RETR
+    std::string line_;       // a line of the message, as it came
 };
 
-host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u16string& message) {
+host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::string& message) {
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd_ < 0) return Trapped(kExtractPrefix, CreateError(errno));
@@ -146,25 +148,25 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::u1
 
     host::Result<Step> step =
         requested_ == number
-            ? mail::ReadAccepted(socket_, kAccepted, line_, events_)
-            : mail::Command(socket_, Numbered(u"RETR", number), kAccepted, line_, events_);
+            ? mail::ReadAccepted(socket_, kAccepted, reply_, events_)
+            : mail::Command(socket_, Numbered(u"RETR", number), kAccepted, reply_, events_);
     requested_ = 0;
     if (Stopped(step)) return abandon(step);
     message.clear();
-    message.reserve(AnnouncedSize(line_));
+    message.reserve(AnnouncedSize(reply_));
     for (;;) {
         step = mail::ReadReply(socket_, line_, events_);
         if (Stopped(step)) return abandon(step);
-        if (line_ == u".") break;
-        std::u16string_view text = line_;
-        if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
-        (message += text) += u"\r\n";
+        if (line_ == ".") break;
+        std::string_view text = line_;
+        if (!text.empty() && text.front() == '.') text.remove_prefix(1);
+        (message += text) += "\r\n";
     }
     if (next != 0) {
         host::Result<bool> sent = SendSocket(socket_, Numbered(u"RETR", next), 0);
         if (sent && *sent) requested_ = next;
     }
-    if (host::Status written = Replace(fd_, platform::Utf16ToAnsi(message), fileSize_); !written)
+    if (host::Status written = Replace(fd_, message, fileSize_); !written)
         return Trapped(kExtractPrefix, written.error());
     return Extracted::Complete;
 }
@@ -277,7 +279,7 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
     appender_ = std::move(*appender);
 
     Extractor extractor(state_.socket, store_.WorkDirectory(), events_);
-    std::u16string message;
+    std::string message;
     for (int32_t n = 1; n <= count; ++n) {
         events_.DownloadStart(static_cast<int16_t>(n), count);
         host::Result<Extracted> extracted = extractor.Extract(n, n < count ? n + 1 : 0, message);

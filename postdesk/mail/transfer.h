@@ -89,8 +89,8 @@ host::Result<MailPorts> ResolveMailPorts();
 // Password.
 //
 // Each message, once complete, goes to a thread of the download's own that
-// appends it to the Inbox while the next ones are fetched, about a
-// megabyte of text a transaction (MailAppender); the call returns only
+// appends it to the Inbox while the next ones are fetched, about half a
+// million characters a transaction (MailAppender); the call returns only
 // when every complete message is stored (also when the download ends
 // early). Only then, with DeleteOnServer, is DELE sent for each stored
 // message; should storing fail, the download ends with neither DELE nor

@@ -213,24 +213,17 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
     return true;
 }
 
-host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel) {
+namespace {
+
+// The line reading of ReceiveSocket, channels 0..10. `take` is handed the
+// bytes of the line without its CR LF, or empty text where Line is to be
+// emptied (the read failed or the peer closed first).
+template <class Take>
+host::Result<bool> ReadLine(int32_t socket, int32_t channel, Take take) {
     if (channel >= kChannels)
         return Trapped(u"Function ReceiveSocket failed: ",
                        host::RuntimeError(host::kErrSubscriptOutOfRange));
     if (g_starts == 0) return Fail(kWsaNotInitialised);
-    if (channel < 0) {
-        if (socket <= 0) return Fail(kWsaNotSock);
-        std::string block(kRawReadSize, '\0');
-        ssize_t n;
-        do {
-            n = ::recv(socket, block.data(), block.size(), 0);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) return FailErrno();
-        block.resize(static_cast<size_t>(n));
-        line = platform::AnsiToUtf16(block);
-        return true;
-    }
-
     Pending& pending = g_pending[static_cast<size_t>(channel)];
     // Where the search for CR LF resumes: text already searched holds none.
     size_t searchFrom = pending.start;
@@ -239,8 +232,7 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
     for (;;) {
         size_t end = pending.text.find("\r\n", searchFrom);
         if (end != std::string::npos) {
-            platform::AnsiToUtf16(
-                std::string_view(pending.text).substr(pending.start, end - pending.start), line);
+            take(std::string_view(pending.text).substr(pending.start, end - pending.start));
             pending.start = end + 2;
             if (pending.start == pending.text.size()) {
                 pending.Clear();
@@ -253,7 +245,7 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
         searchFrom = pending.text.empty() ? 0 : pending.text.size() - 1;
         // Reading socket 0 would read the program's standard input.
         if (socket <= 0) {
-            line.clear();
+            take({});
             return Fail(kWsaNotSock);
         }
         ssize_t n;
@@ -262,15 +254,40 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
             ++reads;
         } while (n < 0 && errno == EINTR && reads <= kMaxReads);
         if (n < 0) {
-            line.clear();
+            take({});
             return FailErrno();
         }
         if (n == 0) {
-            line.clear();
+            take({});
             return false;
         }
         pending.text.append(buffer, static_cast<size_t>(n));
     }
+}
+
+}  // namespace
+
+host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel) {
+    if (channel < 0) {
+        if (g_starts == 0) return Fail(kWsaNotInitialised);
+        if (socket <= 0) return Fail(kWsaNotSock);
+        std::string block(kRawReadSize, '\0');
+        ssize_t n;
+        do {
+            n = ::recv(socket, block.data(), block.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return FailErrno();
+        block.resize(static_cast<size_t>(n));
+        line = platform::AnsiToUtf16(block);
+        return true;
+    }
+    return ReadLine(socket, channel,
+                    [&](std::string_view bytes) { platform::AnsiToUtf16(bytes, line); });
+}
+
+host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel) {
+    assert(channel >= 0 && "ReceiveLine reads lines only");
+    return ReadLine(socket, channel, [&](std::string_view bytes) { line.assign(bytes); });
 }
 
 void DiscardPending(int32_t channel) {

@@ -61,6 +61,9 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
 // 10 is a subscript-out-of-range error. A negative channel: one raw read of
 // at most 32,000 bytes into Line, the pending buffers untouched.
 host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel);
+// ReceiveSocket for channels 0..10 with the line's bytes as they came, for
+// text that is kept in the code page it arrived in.
+host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel);
 // Drops the text pending on Channel (0..10). The mail exchanges call it as
 // they open a connection, so that the rest of a line an earlier server cut
 // off is not taken for the start of the new server's first reply.

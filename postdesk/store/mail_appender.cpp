@@ -30,8 +30,8 @@ MailAppender::~MailAppender() {
     (void)Finish();
 }
 
-host::Status MailAppender::Add(MailRecord record) {
-    const size_t bytes = record.text.size() * sizeof(char16_t);
+host::Status MailAppender::Add(AnsiMailRecord record) {
+    const size_t bytes = record.text.size();
     std::unique_lock lock(mutex_);
     assert(!finishing_ && "MailAppender::Add after Finish");
     // A record larger than the bound on its own still goes, into an empty
@@ -66,7 +66,7 @@ host::Status MailAppender::Finish() {
 }
 
 void MailAppender::Run() {
-    std::vector<MailRecord> batch;
+    std::vector<AnsiMailRecord> batch;
     for (;;) {
         bool last;
         {

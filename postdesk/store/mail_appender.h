@@ -55,15 +55,15 @@ class MailAppender {
     // kMostQueuedBytes of text, so that memory stays bounded when the disk
     // is slower than the producer. Fails, queuing nothing, once a
     // transaction has failed.
-    host::Status Add(MailRecord record);
+    host::Status Add(AnsiMailRecord record);
     // Waits until every record added is stored, then stops the thread and
     // closes the connection. The first failure, if any. Once finished,
     // Add and Finish only report that result.
     host::Status Finish();
 
-    // Text sizes count two bytes a character.
-    static constexpr size_t kBatchBytes = 1 << 20;
-    static constexpr size_t kMostQueuedBytes = 32 << 20;
+    // Sizes are of the records' text, one byte a character.
+    static constexpr size_t kBatchBytes = 512 << 10;
+    static constexpr size_t kMostQueuedBytes = 16 << 20;
     // The appender only adds records and reads back none of the pages it
     // writes, so a small page cache serves it as well as a large one; a
     // few buffers used over and over spare the system a fresh page of
@@ -78,7 +78,7 @@ class MailAppender {
     std::mutex mutex_;
     std::condition_variable batchReady_;  // for the thread: a batch, Finish or failure
     std::condition_variable roomMade_;    // for Add: records taken, or failure
-    std::deque<MailRecord> queue_;
+    std::deque<AnsiMailRecord> queue_;
     size_t queuedBytes_ = 0;
     host::Status error_;
     bool waitingForRoom_ = false;  // Add waits for the queue to shrink

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/text.h"
+
 namespace postdesk {
 
 namespace {
@@ -214,6 +216,20 @@ host::Result<int64_t> MailTable::InsertOne(const MailRecord& record) {
     Use use(insert_);
     BindText(insert_, 1, record.text);
     BindText(insert_, 2, record.account);
+    return Insert();
+}
+
+// The database holds its text as UTF-8: text converted to that form here
+// is stored as it is, where UTF-16 would be converted by the engine.
+host::Result<int64_t> MailTable::InsertOne(const AnsiMailRecord& record) {
+    platform::AnsiToUtf8(record.text, utf8_);
+    Use use(insert_);
+    sqlite3_bind_text(insert_, 1, utf8_.data(), static_cast<int>(utf8_.size()), SQLITE_STATIC);
+    BindText(insert_, 2, record.account);
+    return Insert();
+}
+
+host::Result<int64_t> MailTable::Insert() {
     int rc = sqlite3_step(insert_);
     if (rc != SQLITE_DONE) return EngineError(rc);
     return sqlite3_last_insert_rowid(db_);
@@ -226,6 +242,15 @@ host::Result<int64_t> MailTable::Append(const MailRecord& record) {
 }
 
 host::Result<std::vector<int64_t>> MailTable::AppendAll(std::span<const MailRecord> records) {
+    return AppendRecords(records);
+}
+
+host::Result<std::vector<int64_t>> MailTable::AppendAll(std::span<const AnsiMailRecord> records) {
+    return AppendRecords(records);
+}
+
+template <class Record>
+host::Result<std::vector<int64_t>> MailTable::AppendRecords(std::span<const Record> records) {
     if (!db_) return Closed();
     if (host::Status s = Exec("BEGIN IMMEDIATE"); !s) return s.error();
     // Under the write lock no other connection can add IDs before these.
@@ -235,7 +260,7 @@ host::Result<std::vector<int64_t>> MailTable::AppendAll(std::span<const MailReco
     }
     std::vector<int64_t> added;
     added.reserve(records.size());
-    for (const MailRecord& record : records) {
+    for (const Record& record : records) {
         host::Result<int64_t> id = InsertOne(record);
         if (!id) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -41,6 +41,13 @@ struct MailRecord {
     std::u16string text;
 };
 
+// A record as a download receives it: the text in Windows-1252, one byte a
+// character, stored as the same characters.
+struct AnsiMailRecord {
+    std::u16string account;
+    std::string text;
+};
+
 class MailTable {
   public:
     // Opens the folder file at `path` (a native path). With `create`, a
@@ -68,6 +75,7 @@ class MailTable {
     host::Result<int64_t> Append(const MailRecord& record);
     // Appends records in one transaction: all of them or none.
     host::Result<std::vector<int64_t>> AppendAll(std::span<const MailRecord> records);
+    host::Result<std::vector<int64_t>> AppendAll(std::span<const AnsiMailRecord> records);
     // Deletes the record with this ID (3021 when there is none).
     host::Status Delete(int64_t id);
     // Copies what the write-ahead log holds into the database file as far
@@ -85,7 +93,12 @@ class MailTable {
     host::Status Prepare();
     // Reads the IDs again when another connection has committed since.
     host::Status Refresh();
+    template <class Record>
+    host::Result<std::vector<int64_t>> AppendRecords(std::span<const Record> records);
     host::Result<int64_t> InsertOne(const MailRecord& record);
+    host::Result<int64_t> InsertOne(const AnsiMailRecord& record);
+    // Runs the insert statement, its values bound.
+    host::Result<int64_t> Insert();
     host::Status Exec(const char* sql);
 
     sqlite3* db_ = nullptr;
@@ -96,6 +109,7 @@ class MailTable {
     sqlite3_stmt* delete_ = nullptr;
     std::vector<int64_t> ids_;  // ascending
     int64_t knownVersion_ = -1;
+    std::string utf8_;  // the text of an AnsiMailRecord being inserted
 };
 
 }  // namespace postdesk

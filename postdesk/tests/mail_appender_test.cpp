@@ -27,23 +27,24 @@ namespace {
 
 using testing_support::Eventually;
 
-// A message of `chars` characters whose first line names it.
-std::u16string Message(int number, size_t chars) {
-    std::u16string text = u"Subject: " + platform::Utf8ToUtf16(std::to_string(number)) + u"\r\n";
-    text.resize(std::max(chars, text.size()), u'x');
+// A message of `chars` Windows-1252 characters whose first line names it,
+// with characters outside ASCII in it.
+std::string Message(int number, size_t chars) {
+    std::string text = "Subject: caf\xE9 \x80" + std::to_string(number) + "\r\n";
+    text.resize(std::max(chars, text.size()), 'x');
     return text;
 }
 
 // How many records of `chars` characters make one batch.
 size_t PerBatch(size_t chars) {
-    return MailAppender::kBatchBytes / (chars * sizeof(char16_t)) + 1;
+    return MailAppender::kBatchBytes / chars + 1;
 }
 
 class AppenderTest : public LoadedStoreTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(LoadedStoreTest::SetUp());
-        ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", Message(0, 100)}));
+        ASSERT_TRUE(Inbox()->Append(MailRecord{u"home", platform::AnsiToUtf16(Message(0, 100))}));
         host::Result<std::unique_ptr<MailAppender>> opened =
             MailAppender::Open(Inbox()->FilePath());
         ASSERT_TRUE(opened);
@@ -83,14 +84,15 @@ TEST_F(AppenderTest, StoresEveryRecordInOrderOverSeveralTransactions) {
 
     ASSERT_EQ(*Inbox()->Count(), count + 1);
     for (int i = 0; i <= count; ++i)
-        ASSERT_EQ(TextAt(i + 1), Message(i, i == 0 ? 100 : kChars)) << "message " << i;
+        ASSERT_EQ(TextAt(i + 1), platform::AnsiToUtf16(Message(i, i == 0 ? 100 : kChars)))
+            << "message " << i;
     EXPECT_EQ(*(*Inbox()->Mail(count + 1))->Account(), u"home");
     // Finishing twice reports the same.
     EXPECT_TRUE(appender_->Finish());
 }
 
 TEST_F(AppenderTest, ARecordLargerThanTheQueueBoundGoesAfterThoseQueued) {
-    const size_t huge = MailAppender::kMostQueuedBytes / sizeof(char16_t) + 1;
+    const size_t huge = MailAppender::kMostQueuedBytes + 1;
     WithinWatchdog([&] {
         ASSERT_TRUE(appender_->Add({u"home", Message(1, 10)}));
         ASSERT_TRUE(appender_->Add({u"home", Message(2, huge)}));
@@ -98,9 +100,9 @@ TEST_F(AppenderTest, ARecordLargerThanTheQueueBoundGoesAfterThoseQueued) {
         ASSERT_TRUE(appender_->Finish());
     });
     ASSERT_EQ(*Inbox()->Count(), 4);
-    EXPECT_EQ(TextAt(2), Message(1, 10));
+    EXPECT_EQ(TextAt(2), platform::AnsiToUtf16(Message(1, 10)));
     EXPECT_EQ(TextAt(3).size(), huge);
-    EXPECT_EQ(TextAt(4), Message(3, 10));
+    EXPECT_EQ(TextAt(4), platform::AnsiToUtf16(Message(3, 10)));
 }
 
 TEST_F(AppenderTest, ALockedFolderFailsTheTransactionAndKeepsTheEarlierOnes) {
@@ -122,7 +124,7 @@ TEST_F(AppenderTest, ALockedFolderFailsTheTransactionAndKeepsTheEarlierOnes) {
     sqlite3_close(other);
 
     ASSERT_EQ(*Inbox()->Count(), batch + 1);
-    EXPECT_EQ(TextAt(batch + 1), Message(batch, kChars));
+    EXPECT_EQ(TextAt(batch + 1), platform::AnsiToUtf16(Message(batch, kChars)));
 }
 
 // The sanitizers reserve address space of their own, so a limit on it

@@ -197,6 +197,22 @@ TEST_F(SocketLayer, APeerClosingMidLineEndsTheReadAndKeepsThePart) {
     EXPECT_EQ(Line(5), u"+OK partial");
 }
 
+TEST_F(SocketLayer, LinesAsBytesComeAsTheyCameFromTheSameChannel) {
+    ScriptedPeer peer;
+    peer.Run([](int conn) { Send(conn, "caf\xE9\r\n\x80 two\r\nthr"); });
+    Connect(peer);
+    peer.Join();
+    std::string bytes = "unset";
+    ASSERT_TRUE(*ReceiveLine(socket_, bytes, 0));
+    EXPECT_EQ(bytes, "caf\xE9");
+    EXPECT_EQ(Line(), u"\u20AC two");
+    host::Result<bool> cut = ReceiveLine(socket_, bytes, 0);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(*cut);
+    EXPECT_EQ(bytes, "");
+    DiscardPending(0);
+}
+
 TEST_F(SocketLayer, PartialSendsAreCompleted) {
     ScriptedPeer peer;
     std::string text(20000, 'x');

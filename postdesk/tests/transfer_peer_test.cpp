@@ -217,12 +217,13 @@ TEST_F(PeerTest, AConnectionCutInAMessageKeepsTheMessagesBeforeItAndSpoilsNoLate
     EXPECT_EQ(log_.events.back(), "Disconnected");
 }
 
-// The message file holds the message fetched last and nothing else: a
-// shorter message after a longer one keeps nothing of the longer.
+// The message file holds the message fetched last, in the bytes it came
+// in, and nothing else: a shorter message after a longer one keeps nothing
+// of the longer. The Inbox holds the same characters.
 TEST_F(PeerTest, TheMessageFileHoldsTheLastMessageOnlyAndGoesWithTheFetching) {
     ScriptedServer server;
     Script script = Pop3Opening(3);
-    Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: longer\r\n\r\nbody\r\n.\r\n"),
+    Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: caf\xE9 \x80\r\n\r\nbody\r\n.\r\n"),
                           Hear(), Say("+OK"), SayRaw("Subject: two\r\n.\r\n"), Hear(), Say("+OK"),
                           SayRaw("Subject: three\r\n.\r\n"), Hear(), Say("+OK bye")});
     server.Play({script});
@@ -236,8 +237,11 @@ TEST_F(PeerTest, TheMessageFileHoldsTheLastMessageOnlyAndGoesWithTheFetching) {
 
     ASSERT_TRUE(Download(server.port()));
 
-    EXPECT_EQ(held, (std::vector<std::string>{"", Lines({"Subject: longer", "", "body"}),
+    EXPECT_EQ(held, (std::vector<std::string>{"", Lines({"Subject: caf\xE9 \x80", "", "body"}),
                                               Lines({"Subject: two"})}));
+    EXPECT_EQ(Texts(1),
+              (std::vector<std::string>{Lines({"Subject: café €", "", "body"}),
+                                        Lines({"Subject: two"}), Lines({"Subject: three"})}));
     EXPECT_EQ(log_.events.back(), "Disconnected");
 }
 
