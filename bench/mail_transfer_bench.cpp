@@ -161,6 +161,10 @@ void BM_DownloadMails(benchmark::State& state) {
         state.PauseTiming();
         if (*(*work.store->Folders()->Item(1))->Count() != kMessages)
             return state.SkipWithError("the download did not store every message");
+        // The store is closed with the timer stopped, as it was made: the
+        // work directory is the fixture's, and the control keeps its store
+        // open from one download to the next.
+        work.store.reset();
         state.ResumeTiming();
     }
 }
