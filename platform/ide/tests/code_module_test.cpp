@@ -155,7 +155,9 @@ TEST_P(ProcOfLineTest, NamesTheProcedureThatHoldsTheLine) {
     auto procedure = Code().ProcOfLine(GetParam().line, &kind);
     ASSERT_TRUE(procedure.ok()) << procedure.error().message;
     EXPECT_EQ(platform::Utf16ToUtf8(*procedure), platform::Utf16ToUtf8(GetParam().procedure));
-    if (!GetParam().procedure.empty()) EXPECT_EQ(kind, GetParam().kind);
+    if (!GetParam().procedure.empty()) {
+        EXPECT_EQ(kind, GetParam().kind);
+    }
 }
 
 // clang-format off
