@@ -105,7 +105,9 @@ host::Result<MailPorts> ResolveMailPorts();
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
                            TransferEvents& events, uint16_t port);
 
-// The file each message of a download passes through.
+// The file each message of a download passes through, in the work
+// directory: it holds the message fetched last and is removed when the
+// fetching ends, whole or cut short.
 inline constexpr char16_t kRetrieveFileName[] = u"RetrieveMail.tmp";
 // The file SendMails writes each message to before sending it.
 inline constexpr char16_t kOutputFileName[] = u"Output.tmp";
