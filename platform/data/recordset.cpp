@@ -418,10 +418,7 @@ Status Recordset::Update() {
     ++session_->changes;
 
     if (mode_ == EditMode::Add) {
-        const int64_t id = sqlite3_last_insert_rowid(db);
-        const auto at = std::upper_bound(keys_.begin(), keys_.end(), id) - keys_.begin();
-        keys_.insert(keys_.begin() + at, id);
-        pos_ = at;
+        ListAsCurrent(sqlite3_last_insert_rowid(db));
         deletedHere_ = false;
     } else if (!updatedId) {
         // The row went away under us; the edit stays for the caller to drop.
@@ -430,13 +427,17 @@ Status Recordset::Update() {
         // A new row id (its INTEGER PRIMARY KEY column was edited) is a new
         // place in the key list, and the row stays current there.
         keys_.erase(keys_.begin() + pos_);
-        const auto at = std::lower_bound(keys_.begin(), keys_.end(), *updatedId) - keys_.begin();
-        keys_.insert(keys_.begin() + at, *updatedId);
-        pos_ = at;
+        ListAsCurrent(*updatedId);
     }
     mode_ = EditMode::None;
     pending_.clear();
     return {};
+}
+
+void Recordset::ListAsCurrent(int64_t id) {
+    const auto at = std::lower_bound(keys_.begin(), keys_.end(), id);
+    pos_ = at - keys_.begin();
+    keys_.insert(at, id);
 }
 
 Status Recordset::CancelUpdate() {

@@ -135,6 +135,9 @@ class Recordset {
     Result<const std::vector<Value>*> CurrentRow();
     Status FetchBlock(size_t first, size_t count);
     std::optional<size_t> PositionOf(int64_t bookmark) const;
+    // Puts a row id that is not listed into keys_, in order, and makes its
+    // row the current one.
+    void ListAsCurrent(int64_t id);
 
     bool open_ = false;
     std::shared_ptr<Session> session_;

@@ -139,7 +139,6 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::st
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd_ < 0) return Trapped(kExtractPrefix, CreateError(errno));
-        fileSize_ = 0;
     }
     auto abandon = [](const host::Result<Step>& step) -> host::Result<Extracted> {
         if (!step) return Trapped(kExtractPrefix, step.error());

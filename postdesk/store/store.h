@@ -16,10 +16,11 @@
 // The file holds passwords as they are, so it is written for its owner only
 // (mode 0600), and whole or not at all (a temporary file renamed over it).
 // A file that failed to load (wrong magic, ending early or going on after
-// its folder names, a folder name that is refused) is kept: the first save afterwards renames it to
-// "PostDesk.pks.damaged" (or "PostDesk.pks.damaged<n>", never replacing
-// one) before writing the lists, so nothing of the user's is overwritten
-// unread; with a thousand such copies there, the save fails instead (58).
+// its folder names, a folder name that is refused) is kept: the first save
+// afterwards renames it to "PostDesk.pks.damaged" (or
+// "PostDesk.pks.damaged<n>", never replacing one) before writing the lists,
+// so nothing of the user's is overwritten unread; with a thousand such
+// copies there, the save fails instead (58).
 // Call from one thread.
 #pragma once
 
