@@ -8,12 +8,13 @@
 
 namespace postdesk {
 
-host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string& path) {
+host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string& path,
+                                                               Hooks hooks) {
     host::Result<std::shared_ptr<MailTable>> table = MailTable::Open(path, false);
     if (!table) return table.error();
     if (host::Status limited = (*table)->LimitCache(kCacheKibibytes); !limited)
         return limited.error();
-    std::unique_ptr<MailAppender> appender(new MailAppender(std::move(*table)));
+    std::unique_ptr<MailAppender> appender(new MailAppender(std::move(*table), std::move(hooks)));
     // The system may refuse a thread (too many threads, no memory left):
     // a failure to report, not a reason to end the program.
     try {
@@ -24,7 +25,8 @@ host::Result<std::unique_ptr<MailAppender>> MailAppender::Open(const std::string
     return appender;
 }
 
-MailAppender::MailAppender(std::shared_ptr<MailTable> table) : table_(std::move(table)) {}
+MailAppender::MailAppender(std::shared_ptr<MailTable> table, Hooks hooks)
+    : table_(std::move(table)), hooks_(std::move(hooks)) {}
 
 MailAppender::~MailAppender() {
     (void)Finish();
@@ -42,7 +44,14 @@ host::Status MailAppender::Add(AnsiMailRecord record) {
     if (!room()) {
         waitingForRoom_ = true;
         batchReady_.notify_one();
-        roomMade_.wait(lock, room);
+        do {
+            roomMade_.wait(lock);
+            if (hooks_.producerWoke) {
+                lock.unlock();
+                hooks_.producerWoke();
+                lock.lock();
+            }
+        } while (!room());
         waitingForRoom_ = false;
     }
     if (!error_) return error_;
@@ -71,9 +80,17 @@ void MailAppender::Run() {
         bool last;
         {
             std::unique_lock lock(mutex_);
-            batchReady_.wait(
-                lock, [&] { return queuedBytes_ >= kBatchBytes || waitingForRoom_ || finishing_; });
-            if (queue_.empty()) return;
+            // A producer still waiting for room with nothing queued has
+            // had its queue taken and has not yet woken to add more.
+            auto work = [&] {
+                return finishing_ ||
+                       (!queue_.empty() && (queuedBytes_ >= kBatchBytes || waitingForRoom_));
+            };
+            while (!work()) {
+                if (hooks_.storerIdle) hooks_.storerIdle();
+                batchReady_.wait(lock);
+            }
+            if (queue_.empty()) return;  // finishing, everything stored
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.end()));
             queue_.clear();

@@ -24,11 +24,15 @@
 // `queuedBytes_`, `error_`, `waitingForRoom_` and `finishing_`; `table_`
 // belongs to the appender's thread from Open until Finish has joined it.
 // The thread is woken when a batch is complete, not for every record.
+// It ends only at Finish or on a failure: a producer that waits for room
+// and has not yet woken when the queue it waited on is stored leaves the
+// thread nothing to do, and the thread waits for more.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,10 +45,24 @@ namespace postdesk {
 
 class MailAppender {
   public:
+    // Seams through which a test holds one side back at a point of its
+    // choosing, for orders of events the scheduler seldom picks.
+    struct Hooks {
+        // On the appender's thread, under the lock, each time it finds
+        // nothing to store and is about to wait: must not block or call
+        // the appender.
+        std::function<void()> storerIdle;
+        // On the producer's thread, without the lock, each time Add wakes
+        // while it waits for room: may block, to keep the producer from
+        // the queue for a while.
+        std::function<void()> producerWoke;
+    };
+
     // Opens the existing folder file at `path` (a native path) and starts
     // the thread. Fails as MailTable::Open does without `create`, or with
     // "Out of memory" (7) when the system refuses the thread.
-    static host::Result<std::unique_ptr<MailAppender>> Open(const std::string& path);
+    static host::Result<std::unique_ptr<MailAppender>> Open(const std::string& path,
+                                                            Hooks hooks = {});
 
     // Finishes, dropping the result.
     ~MailAppender();
@@ -71,10 +89,11 @@ class MailAppender {
     static constexpr int kCacheKibibytes = 256;
 
   private:
-    explicit MailAppender(std::shared_ptr<MailTable> table);
+    MailAppender(std::shared_ptr<MailTable> table, Hooks hooks);
     void Run();
 
     std::shared_ptr<MailTable> table_;
+    const Hooks hooks_;
     std::mutex mutex_;
     std::condition_variable batchReady_;  // for the thread: a batch, Finish or failure
     std::condition_variable roomMade_;    // for Add: records taken, or failure

@@ -1,7 +1,8 @@
 // The appender that stores messages from a thread of its own: every record
 // in order across several transactions, a record larger than the queue's
-// bound, a transaction that fails because another connection holds the
-// folder locked, and a thread the system refuses.
+// bound, a producer that wakes late from waiting for room, a transaction
+// that fails because another connection holds the folder locked, and a
+// thread the system refuses.
 #include "postdesk/store/mail_appender.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -103,6 +106,52 @@ TEST_F(AppenderTest, ARecordLargerThanTheQueueBoundGoesAfterThoseQueued) {
     EXPECT_EQ(TextAt(2), platform::AnsiToUtf16(Message(1, 10)));
     EXPECT_EQ(TextAt(3).size(), huge);
     EXPECT_EQ(TextAt(4), platform::AnsiToUtf16(Message(3, 10)));
+}
+
+// The producer waits for room; the appender's thread takes the queue,
+// stores it and finds nothing queued before the producer has woken. The
+// thread must wait for what the producer adds next, not end and leave it
+// unstored while Finish reports success.
+TEST_F(AppenderTest, AProducerThatWakesLateStillHasItsNextRecordStored) {
+    appender_.reset();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int idle = 0;  // times the appender's thread found nothing to store
+    int idleWhenHeld = 0;
+    MailAppender::Hooks hooks;
+    hooks.storerIdle = [&] {
+        std::lock_guard lock(mutex);
+        ++idle;
+        changed.notify_all();
+    };
+    // The producer's wake-up is held back until the thread has stored
+    // what it took and looked at the queue again.
+    hooks.producerWoke = [&] {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(testing_support::kWatchdogMs),
+                                     [&] { return idle > idleWhenHeld; }))
+            << "the appender's thread ended instead of waiting for the producer";
+    };
+    host::Result<std::unique_ptr<MailAppender>> opened =
+        MailAppender::Open(Inbox()->FilePath(), std::move(hooks));
+    ASSERT_TRUE(opened);
+    appender_ = std::move(*opened);
+
+    ASSERT_TRUE(appender_->Add({u"home", Message(1, 10)}));
+    {
+        // Less than a batch: the thread leaves it queued and waits.
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(testing_support::kWatchdogMs),
+                                     [&] { return idle > 0; }));
+        idleWhenHeld = idle;
+    }
+    // No room beside the first record: the producer waits for the thread.
+    ASSERT_TRUE(appender_->Add({u"home", Message(2, MailAppender::kMostQueuedBytes)}));
+    ASSERT_TRUE(appender_->Finish());
+
+    ASSERT_EQ(*Inbox()->Count(), 3);
+    EXPECT_EQ(TextAt(2), platform::AnsiToUtf16(Message(1, 10)));
+    EXPECT_EQ(TextAt(3).size(), MailAppender::kMostQueuedBytes);
 }
 
 TEST_F(AppenderTest, ALockedFolderFailsTheTransactionAndKeepsTheEarlierOnes) {

@@ -3,15 +3,20 @@
 // 127.0.0.1 and stopped by process id at the end. Skipped when the
 // servers cannot run here (not root, not installed).
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +148,70 @@ TEST_P(DeleteOnServerTest, TwoMessagesAreStoredWholeAndLeaveTheServerOnlyWhenAsk
 
 INSTANTIATE_TEST_SUITE_P(Servers, DeleteOnServerTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Delete" : "Keep"; });
+
+// Messages large enough that the download waits for room in the store's
+// queue while another connection holds the Inbox locked for writing: each
+// message either reaches the Inbox or stays on the server, whether the
+// lock is let go while the messages arrive or held until the store gives
+// up, and the download neither waits for ever nor reports a success that
+// left messages behind.
+class HeldInboxTest : public ServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldInboxTest, EveryMessageIsStoredOrKeptOnTheServer) {
+    constexpr int kMessages = 40;
+    account_->SetDeleteOnServer(true);
+    const std::string body = [] {
+        std::string line(76, 'x');
+        std::string lines;
+        while (lines.size() < 700'000) (lines += line) += '\n';
+        return lines;
+    }();
+    std::set<std::string> subjects;
+    for (int i = 1; i <= kMessages; ++i) {
+        std::string subject = "Subject: big " + std::to_string(i);
+        Deliver("alice", (i < 10 ? "0" : "") + std::to_string(i) + ".big", subject + "\n\n" + body);
+        subjects.insert(subject);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(FolderAt(1)->FilePath().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const bool letGo = GetParam();
+    if (letGo) {
+        log_.onEvent = [&](const std::string& event) {
+            if (event == "DownloadStart 18/40") {
+                ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+        };
+    }
+
+    std::future<host::Status> download =
+        std::async(std::launch::async, [&] { return DownloadFromServer(); });
+    if (download.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the download waits for ever";
+        std::abort();
+    }
+    const host::Status downloaded = download.get();
+    if (!letGo) {
+        ASSERT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(holder);
+
+    std::multiset<std::string> found;
+    for (const std::string& text : Texts(1)) found.insert(text.substr(0, text.find("\r\n")));
+    const size_t stored = found.size();
+    for (const std::string& text : OnServer("alice")) found.insert(text.substr(0, text.find('\n')));
+    EXPECT_EQ(found, std::multiset<std::string>(subjects.begin(), subjects.end()))
+        << "messages lost or stored twice";
+    if (letGo) {
+        ASSERT_TRUE(downloaded) << platform::Utf16ToUtf8(downloaded.error().description);
+        EXPECT_EQ(stored, static_cast<size_t>(kMessages));
+    } else {
+        EXPECT_FALSE(downloaded) << "the store cannot have taken every message";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HeldInboxTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "LetGo" : "Held"; });
 
 TEST_F(ServerTest, ARefusedPasswordLeftCancelledEndsWithQuit) {
     Set(AccountText::Password, u"wrong");
