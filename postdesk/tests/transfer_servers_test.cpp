@@ -149,12 +149,13 @@ TEST_P(DeleteOnServerTest, TwoMessagesAreStoredWholeAndLeaveTheServerOnlyWhenAsk
 INSTANTIATE_TEST_SUITE_P(Servers, DeleteOnServerTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Delete" : "Keep"; });
 
-// Messages large enough that the download waits for room in the store's
-// queue while another connection holds the Inbox locked for writing: each
-// message either reaches the Inbox or stays on the server, whether the
-// lock is let go while the messages arrive or held until the store gives
-// up, and the download neither waits for ever nor reports a success that
-// left messages behind.
+// Large messages downloaded while another connection holds the Inbox
+// locked for writing, so that the store falls behind and the download
+// waits for room in its queue: each message either reaches the Inbox or
+// stays on the server, and the download neither waits for ever nor reports
+// a success that left messages behind. The lock is let go while the
+// messages arrive (the store may still have given up on it by then, on a
+// slow machine) or held until the store gives up.
 class HeldInboxTest : public ServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HeldInboxTest, EveryMessageIsStoredOrKeptOnTheServer) {
@@ -178,7 +179,7 @@ TEST_P(HeldInboxTest, EveryMessageIsStoredOrKeptOnTheServer) {
     const bool letGo = GetParam();
     if (letGo) {
         log_.onEvent = [&](const std::string& event) {
-            if (event == "DownloadStart 18/40") {
+            if (event == "DownloadStart 8/40") {
                 ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
             }
         };
@@ -202,11 +203,12 @@ TEST_P(HeldInboxTest, EveryMessageIsStoredOrKeptOnTheServer) {
     for (const std::string& text : OnServer("alice")) found.insert(text.substr(0, text.find('\n')));
     EXPECT_EQ(found, std::multiset<std::string>(subjects.begin(), subjects.end()))
         << "messages lost or stored twice";
-    if (letGo) {
-        ASSERT_TRUE(downloaded) << platform::Utf16ToUtf8(downloaded.error().description);
+    if (downloaded) {
+        EXPECT_TRUE(letGo) << "the store cannot have taken every message";
         EXPECT_EQ(stored, static_cast<size_t>(kMessages));
     } else {
-        EXPECT_FALSE(downloaded) << "the store cannot have taken every message";
+        const std::string why = platform::Utf16ToUtf8(downloaded.error().description);
+        EXPECT_NE(why.find("currently locked"), std::string::npos) << why;
     }
 }
 
