@@ -246,9 +246,13 @@ host::Result<Step> Download::LogIn() {
                                                 kAccepted, reply_, events_);
         if (Stopped(step)) return step;
         state_.cancel = false;
-        while (account_.Password().empty() && !state_.cancel) {
+        if (account_.Password().empty()) {
             std::u16string offered = account_.Password();
             events_.InvalidPassword(offered, state_.cancel);
+            // A host that neither set the account's password nor cancelled
+            // would be asked again for ever, on its own thread: that answer
+            // ends the download as a cancel does.
+            if (account_.Password().empty()) state_.cancel = true;
         }
         if (state_.cancel) return Step::Ok;
         state_.cancel = true;  // the answer to InvalidPassword unless the host clears it

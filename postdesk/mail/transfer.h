@@ -82,7 +82,8 @@ host::Result<MailPorts> ResolveMailPorts();
 // ended by CR LF. Events, for a mailbox of n messages: Connecting,
 // Connected, Login, Connected, DownloadStart(1, n) ... DownloadStart(n, n),
 // Disconnecting, Disconnected. An empty Password raises InvalidPassword
-// until the host sets one or cancels; a refused PASS raises it once with
+// once; unless the host has set the account's Password by its return, the
+// download ends as on a cancel (QUIT, cancel set). A refused PASS raises it once with
 // the password the download started with, and unless the handler clears
 // `cancel` the download goes on to QUIT; when it does clear it, USER and
 // PASS are sent again on the same connection with the account's current

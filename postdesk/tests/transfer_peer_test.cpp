@@ -285,41 +285,69 @@ TEST_F(PeerTest, TheSizeARetrReplyAnnouncesDoesNotChangeTheMessage) {
     EXPECT_EQ(log_.events.back(), "Disconnected");
 }
 
-TEST_F(PeerTest, AnEmptyPasswordIsAskedForUntilTheHostSetsItOrCancels) {
+// An account without a password: InvalidPassword is raised once, and the
+// download logs in only when the host has set the account's Password by
+// then; otherwise (no handler, a handler that does nothing, or CANCEL) it
+// goes straight to QUIT with the cancel flag set.
+struct MissingPasswordCase {
+    const char* name;
+    std::function<void(Account& account, std::u16string& password, bool& cancel)> answer;
+    bool logsIn;
+};
+
+class MissingPasswordTest : public PeerTest,
+                            public ::testing::WithParamInterface<MissingPasswordCase> {};
+
+TEST_P(MissingPasswordTest, IsAskedForOnceAndEndsTheDownloadUnlessTheHostSetsIt) {
     Set(AccountText::Password, u"");
-    int asked = 0;
-    log_.onInvalidPassword = [&](std::u16string& password, bool&) {
-        password = u"not used";  // only the account's Password counts
-        if (++asked == 2) Set(AccountText::Password, u"late");
-    };
+    if (const auto& answer = GetParam().answer)
+        log_.onInvalidPassword = [&](std::u16string& password, bool& cancel) {
+            answer(*account_, password, cancel);
+        };
     ScriptedServer server;
-    Script script = Pop3Opening(0);
-    Append<Step>(script, {Hear(), Say("+OK bye")});
-    server.Play({script});
+    if (GetParam().logsIn) {
+        Script script = Pop3Opening(0);
+        Append<Step>(script, {Hear(), Say("+OK bye")});
+        server.Play({script});
+    } else {
+        server.Play({{Say("+OK ready"), Hear(), Say("+OK"), Hear(), Say("+OK bye")}});
+    }
 
     ASSERT_TRUE(Download(server.port()));
 
-    EXPECT_EQ(server.Transcript(),
-              (std::vector<std::string>{"USER alice", "PASS late", "STAT ", "QUIT ", "<closed>"}));
-    EXPECT_EQ(log_.events, (std::vector<std::string>{
-                               "Connecting", "Connected", "Login", "InvalidPassword ",
-                               "InvalidPassword ", "Connected", "Disconnecting", "Disconnected"}));
+    if (GetParam().logsIn) {
+        EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER alice", "PASS late", "STAT ",
+                                                                 "QUIT ", "<closed>"}));
+        EXPECT_EQ(log_.events,
+                  (std::vector<std::string>{"Connecting", "Connected", "Login", "InvalidPassword ",
+                                            "Connected", "Disconnecting", "Disconnected"}));
+    } else {
+        EXPECT_EQ(server.Transcript(),
+                  (std::vector<std::string>{"USER alice", "QUIT ", "<closed>"}));
+        EXPECT_EQ(log_.events,
+                  (std::vector<std::string>{"Connecting", "Connected", "Login", "InvalidPassword ",
+                                            "Disconnecting", "Disconnected"}));
+        EXPECT_TRUE(state_.cancel);
+    }
 }
 
-TEST_F(PeerTest, CancellingTheMissingPasswordGoesStraightToQuit) {
-    Set(AccountText::Password, u"");
-    log_.onInvalidPassword = [](std::u16string&, bool& cancel) { cancel = true; };
-    ScriptedServer server;
-    server.Play({{Say("+OK ready"), Hear(), Say("+OK"), Hear(), Say("+OK bye")}});
-
-    ASSERT_TRUE(Download(server.port()));
-
-    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER alice", "QUIT ", "<closed>"}));
-    EXPECT_EQ(log_.events,
-              (std::vector<std::string>{"Connecting", "Connected", "Login", "InvalidPassword ",
-                                        "Disconnecting", "Disconnected"}));
-    EXPECT_TRUE(state_.cancel);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MissingPasswordTest,
+    ::testing::Values(
+        MissingPasswordCase{"NoHandler", nullptr, false},
+        MissingPasswordCase{"NothingChanged", [](Account&, std::u16string&, bool&) {}, false},
+        // Only the account's Password counts, not the event's argument.
+        MissingPasswordCase{
+            "OnlyTheArgumentSet",
+            [](Account&, std::u16string& password, bool&) { password = u"not used"; }, false},
+        MissingPasswordCase{"Cancelled",
+                            [](Account&, std::u16string&, bool& cancel) { cancel = true; }, false},
+        MissingPasswordCase{"PasswordSet",
+                            [](Account& account, std::u16string&, bool&) {
+                                ASSERT_TRUE(account.SetText(AccountText::Password, u"late"));
+                            },
+                            true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeerTest, ARunTimeFailureEndsTheDownloadWithoutQuitAndKeepsNothingPartial) {
     account_->SetDeleteOnServer(true);
