@@ -36,6 +36,9 @@ Error DataFailure(long number, std::string_view detail) {
             return {number, "The database engine cannot open the file '" + d +
                                 "'. It is already opened exclusively by another user, or you "
                                 "need permission to view its data."};
+        case kErrNoSuchTable:
+            return {number, "The database engine cannot find the input table or query '" + d +
+                                "'. Make sure it exists and that its name is spelled correctly."};
         case kErrRelatedRecordRequired:
             return {number,
                     "You cannot add or change a record because a related record is required."};

@@ -33,6 +33,7 @@ enum DataError : long {
     kErrFileMissing = 3024,
     kErrNoTransaction = 3034,
     kErrCannotOpen = 3051,
+    kErrNoSuchTable = 3078,
     kErrRelatedRecordRequired = 3201,
     kErrLocked = 3218,
     kErrNotAllowedHere = 3219,

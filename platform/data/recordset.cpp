@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -21,14 +23,31 @@ struct ResetOnExit {
     }
 };
 
-Result<bool> IsTable(sqlite3* db, std::string_view name) {
-    Result<Statement> stmt =
-        Prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+// What a name stands for in the database. Names compare without regard to
+// case, as the engine resolves them in statements.
+enum class Named { Nothing, Table, View };
+Result<Named> Lookup(sqlite3* db, std::string_view name) {
+    Result<Statement> stmt = Prepare(db,
+                                     "SELECT type FROM sqlite_master WHERE type IN ('table', "
+                                     "'view') AND name = ?1 COLLATE NOCASE");
     if (!stmt) return stmt.error();
     Bind(stmt->get(), 1, std::string(name));
     const int rc = sqlite3_step(stmt->get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqliteFailure(db, rc);
-    return rc == SQLITE_ROW;
+    if (rc == SQLITE_DONE) return Named::Nothing;
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0))) ==
+                   "view"
+               ? Named::View
+               : Named::Table;
+}
+
+// A source of one word, with nothing of a statement in it: meant as the
+// name of a table or query, never as SQL.
+bool IsBareName(std::string_view source) {
+    if (source.empty()) return false;
+    return std::none_of(source.begin(), source.end(), [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || std::strchr("(),;=<>'*", c);
+    });
 }
 
 std::vector<Column> ColumnsOf(sqlite3_stmt* stmt, int first) {
@@ -44,11 +63,26 @@ std::vector<Column> ColumnsOf(sqlite3_stmt* stmt, int first) {
 Status Recordset::Open(std::shared_ptr<Session> session, std::string_view source, SourceKind kind) {
     if (open_) return DataFailure(kErrObjectOpen);
     if (!session || !session->IsOpen()) return DataFailure(kErrObjectClosed);
+    if (source.find('\0') != std::string_view::npos) return DataFailure(kErrInvalidArgument);
     sqlite3* db = session->db;
-    if (kind == SourceKind::Unknown) {
-        Result<bool> table = IsTable(db, source);
-        if (!table) return table.error();
-        kind = *table ? SourceKind::Table : SourceKind::Query;
+    // A view is read as the query it is; a name that is neither a table
+    // nor a view, read as a statement, would fail as SQL that says nothing
+    // of the name.
+    std::string viewQuery;
+    if (kind != SourceKind::Query) {
+        Result<Named> named = Lookup(db, source);
+        if (!named) return named.error();
+        if (*named == Named::View) {
+            viewQuery = "SELECT * FROM " + QuoteIdentifier(source);
+            source = viewQuery;
+            kind = SourceKind::Query;
+        } else if (*named == Named::Table) {
+            kind = SourceKind::Table;
+        } else if (kind == SourceKind::Table || IsBareName(source)) {
+            return DataFailure(kErrNoSuchTable, source);
+        } else {
+            kind = SourceKind::Query;
+        }
     }
 
     Recordset opened;

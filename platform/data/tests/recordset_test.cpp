@@ -357,6 +357,49 @@ TEST_F(RecordsetTest, AQueryGivesReadOnlyRowsWithOrdinalBookmarks) {
     }
 }
 
+// A source named without a statement: a table (its name in any case), a
+// view (read as its query), or neither, which fails naming it rather than
+// as SQL that does not parse.
+struct NamedSource {
+    const char* source;
+    SourceKind kind;
+    long code;       // 0: it opens
+    bool updatable;  // when it opens
+};
+
+class NamedSourceTest : public RecordsetTest, public ::testing::WithParamInterface<NamedSource> {};
+
+TEST_P(NamedSourceTest, OpensWhatTheNameStandsForOrSaysItIsNotThere) {
+    AddPeople(3);
+    Sql("CREATE VIEW Adults AS SELECT name FROM People WHERE age > 1");
+    const NamedSource& c = GetParam();
+
+    Status s = rs_.Open(connection_.session(), c.source, c.kind);
+
+    ASSERT_EQ(Code(s), c.code);
+    if (c.code == kErrNoSuchTable) {
+        EXPECT_EQ(s.error().message,
+                  std::string("The database engine cannot find the input table or query '") +
+                      c.source + "'. Make sure it exists and that its name is spelled correctly.");
+    }
+    if (c.code != 0) return;
+    EXPECT_EQ(rs_.Updatable(), c.updatable);
+    EXPECT_GE(*rs_.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, NamedSourceTest,
+    ::testing::Values(NamedSource{"people", SourceKind::Unknown, 0, true},
+                      NamedSource{"PEOPLE", SourceKind::Table, 0, true},
+                      NamedSource{"adults", SourceKind::Unknown, 0, false},
+                      NamedSource{"Adults", SourceKind::Table, 0, false},
+                      NamedSource{"Clients", SourceKind::Unknown, kErrNoSuchTable, false},
+                      NamedSource{"Clients", SourceKind::Table, kErrNoSuchTable, false},
+                      NamedSource{"Order Lines", SourceKind::Table, kErrNoSuchTable, false},
+                      // Text that is a statement stays one, with the engine's own message.
+                      NamedSource{"SELECT * FROM Clients", SourceKind::Unknown, kErrCommand, false},
+                      NamedSource{"Clients", SourceKind::Query, kErrCommand, false}));
+
 TEST_F(RecordsetTest, EveryCallOnAClosedRecordsetOrConnectionFails) {
     AddPeople(1);
     Open();
