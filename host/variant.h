@@ -243,6 +243,13 @@ std::u16string FormatDouble(double v);
 // Parses a number as the run time does: blanks around it, a sign, digits
 // with an optional fraction and exponent, or &H / &O prefixed integers.
 Result<double> ParseNumber(std::u16string_view text);
+// The run time's Val: the number the text starts with, 0 when it starts
+// with none. Blanks, tabs and line feeds anywhere are passed over; the
+// number is a sign, digits, a fraction and an exponent (E or D), or an &H /
+// &O integer (a Long with a trailing "&", else as ParseNumber types it),
+// read as far as it goes ("12abc" is 12; commas end it). Error 6 "Overflow"
+// for a number beyond a Double or an &H / &O integer beyond 32 bits.
+Result<double> Val(std::u16string_view text);
 
 // Dates: the run time's short form "m/d/yyyy", "h:mm:ss AM", or both.
 std::u16string FormatDate(Date d);

@@ -1,6 +1,7 @@
 // Numbers and dates as text: the run time's rounding, number and date
 // formatting and parsing, and the calendar arithmetic under dates.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -37,63 +38,123 @@ std::u16string FormatDouble(double v) {
     return platform::Utf8ToUtf16(s);
 }
 
-Result<double> ParseNumber(std::u16string_view text) {
-    std::u16string_view t = TrimBlanks(text);
-    if (t.empty()) return RuntimeError(kErrTypeMismatch);
-    if (t.size() > 2 && t[0] == u'&' &&
-        (t[1] == u'H' || t[1] == u'h' || t[1] == u'O' || t[1] == u'o')) {
-        int base = (t[1] == u'H' || t[1] == u'h') ? 16 : 8;
-        uint64_t value = 0;
-        size_t digits = 0;
-        for (char16_t c : t.substr(2)) {
-            int d;
-            if (c >= u'0' && c <= u'9')
-                d = c - u'0';
-            else if (base == 16 && c >= u'a' && c <= u'f')
-                d = c - u'a' + 10;
-            else if (base == 16 && c >= u'A' && c <= u'F')
-                d = c - u'A' + 10;
-            else if (c == u'&' && &c == &t.back())
-                break;  // a trailing Long marker
-            else
-                return RuntimeError(kErrTypeMismatch);
-            if (d >= base) return RuntimeError(kErrTypeMismatch);
-            value = value * base + d;
-            if (value > 0xFFFFFFFFull) return RuntimeError(kErrOverflow);
-            ++digits;
-        }
-        if (digits == 0) return RuntimeError(kErrTypeMismatch);
-        // Up to 16 bits reads as an Integer, up to 32 as a Long, both signed.
-        if (value <= 0xFFFF && (base == 16 ? digits <= 4 : value <= 0177777))
-            return static_cast<double>(static_cast<int16_t>(value));
-        return static_cast<double>(static_cast<int32_t>(value));
+namespace {
+
+// The digits of an "&H" or "&O" literal after its prefix, read in `base` as
+// far as they go. `end` is where reading stopped; a "&" there (the Long
+// marker) is the caller's to take or refuse. Overflow past 32 bits.
+struct RadixDigits {
+    uint64_t value = 0;
+    size_t count = 0;
+};
+Result<RadixDigits> ScanRadix(std::u16string_view t, int base, size_t& end) {
+    RadixDigits r;
+    for (end = 0; end < t.size(); ++end) {
+        const char16_t c = t[end];
+        int d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            break;
+        if (d >= base) break;
+        r.value = r.value * base + d;
+        if (r.value > 0xFFFFFFFFull) return RuntimeError(kErrOverflow);
+        ++r.count;
     }
-    std::string ascii;
+    return r;
+}
+
+// The base of a text that starts "&H" or "&O" (either case), else 0.
+int RadixPrefix(std::u16string_view t) {
+    if (t.size() < 2 || t[0] != u'&') return 0;
+    if (t[1] == u'H' || t[1] == u'h') return 16;
+    if (t[1] == u'O' || t[1] == u'o') return 8;
+    return 0;
+}
+
+// Up to 16 bits (at most four hexadecimal digits) reads as an Integer, up
+// to 32 as a Long, both signed.
+double SignedRadix(const RadixDigits& r, int base) {
+    if (r.value <= 0xFFFF && (base == 16 ? r.count <= 4 : true))
+        return static_cast<double>(static_cast<int16_t>(r.value));
+    return static_cast<double>(static_cast<int32_t>(r.value));
+}
+
+// The decimal number at the start of `t` as far as it goes: a sign, digits
+// (with thousands commas where `commas`), a fraction, and an exponent (E or
+// D, with digits) — copied to `ascii` for strtod. Returns where it stopped;
+// `digits` tells whether the number has a digit before its exponent.
+size_t ScanDecimal(std::u16string_view t, bool commas, std::string& ascii, bool& digits) {
+    auto isDigit = [&](size_t i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
     size_t i = 0;
-    if (t[i] == u'+' || t[i] == u'-') ascii += static_cast<char>(t[i++]);
-    bool digits = false;
-    for (; i < t.size() && ((t[i] >= u'0' && t[i] <= u'9') || t[i] == u','); ++i) {
+    digits = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += static_cast<char>(t[i++]);
+    for (; isDigit(i) || (commas && i < t.size() && t[i] == u','); ++i) {
         if (t[i] != u',') ascii += static_cast<char>(t[i]), digits = true;
     }
     if (i < t.size() && t[i] == u'.') {
         ascii += '.';
-        for (++i; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
-            ascii += static_cast<char>(t[i]), digits = true;
+        for (++i; isDigit(i); ++i) ascii += static_cast<char>(t[i]), digits = true;
     }
-    if (!digits) return RuntimeError(kErrTypeMismatch);
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E' || t[i] == u'd' || t[i] == u'D')) {
-        ascii += 'e';
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += static_cast<char>(t[i++]);
-        bool expDigits = false;
-        for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
-            ascii += static_cast<char>(t[i]), expDigits = true;
-        if (!expDigits) return RuntimeError(kErrTypeMismatch);
-    }
-    if (i != t.size()) return RuntimeError(kErrTypeMismatch);
+    if (!digits || i >= t.size()) return i;
+    if (t[i] != u'e' && t[i] != u'E' && t[i] != u'd' && t[i] != u'D') return i;
+    size_t e = i + 1;
+    std::string exponent = "e";
+    if (e < t.size() && (t[e] == u'+' || t[e] == u'-')) exponent += static_cast<char>(t[e++]);
+    if (!isDigit(e)) return i;  // no exponent after all
+    for (; isDigit(e); ++e) exponent += static_cast<char>(t[e]);
+    ascii += exponent;
+    return e;
+}
+
+Result<double> Decimal(const std::string& ascii) {
     double v = std::strtod(ascii.c_str(), nullptr);
     if (std::isinf(v)) return RuntimeError(kErrOverflow);
     return v;
+}
+
+}  // namespace
+
+Result<double> ParseNumber(std::u16string_view text) {
+    std::u16string_view t = TrimBlanks(text);
+    if (t.empty()) return RuntimeError(kErrTypeMismatch);
+    if (const int base = RadixPrefix(t); base != 0 && t.size() > 2) {
+        size_t end = 0;
+        Result<RadixDigits> r = ScanRadix(t.substr(2), base, end);
+        if (!r) return r.error();
+        // A trailing Long marker is allowed, nothing else.
+        if (end + 2 == t.size() - 1 && t.back() == u'&') ++end;
+        if (r->count == 0 || end + 2 != t.size()) return RuntimeError(kErrTypeMismatch);
+        return SignedRadix(*r, base);
+    }
+    std::string ascii;
+    bool digits = false;
+    const size_t end = ScanDecimal(t, true, ascii, digits);
+    if (!digits || end != t.size()) return RuntimeError(kErrTypeMismatch);
+    return Decimal(ascii);
+}
+
+Result<double> Val(std::u16string_view text) {
+    std::u16string t;
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n') t += c;
+    if (const int base = RadixPrefix(t); base != 0) {
+        size_t end = 0;
+        Result<RadixDigits> r = ScanRadix(std::u16string_view(t).substr(2), base, end);
+        if (!r) return r.error();
+        if (end + 2 < t.size() && t[end + 2] == u'&')
+            return static_cast<double>(static_cast<int32_t>(r->value));
+        return SignedRadix(*r, base);
+    }
+    std::string ascii;
+    bool digits = false;
+    ScanDecimal(t, false, ascii, digits);
+    if (!digits) return 0.0;
+    return Decimal(ascii);
 }
 
 // ---- dates -----------------------------------------------------------------

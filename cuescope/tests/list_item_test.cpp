@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, GetNameAndIndexTest, ::testing::Values(
     SplitCase{u"Text1(2.5)", u"Text1", 2},              // rounded half to even
     SplitCase{u"Text1(-4)", u"Text1", -4},
     SplitCase{u"A(1)(2)", u"A", 1},
+    SplitCase{u"Text1(1e2)", u"Text1", 100},            // an exponent
+    SplitCase{u"Text1(&H10)", u"Text1", 16},            // hexadecimal
+    SplitCase{u"Text1(&O17)", u"Text1", 15},            // octal
     SplitCase{u" Text1(3)", u"", -1}));                 // a leading blank leaves nothing
 // clang-format on
 

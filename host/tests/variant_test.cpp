@@ -84,6 +84,56 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Val reads the number a text starts with, as far as it goes.
+struct ValCase {
+    const char16_t* text;
+    double value;
+    long error;  // 0, or the error Val fails with
+};
+
+void PrintTo(const ValCase& c, std::ostream* os) {
+    *os << '"' << platform::Utf16ToUtf8(c.text) << '"';
+}
+
+class ValTest : public ::testing::TestWithParam<ValCase> {};
+
+TEST_P(ValTest, ReadsTheLeadingNumber) {
+    Result<double> v = Val(GetParam().text);
+    if (GetParam().error != 0) {
+        ASSERT_FALSE(v);
+        EXPECT_EQ(v.error().number, GetParam().error);
+        return;
+    }
+    ASSERT_TRUE(v) << v.error().number;
+    EXPECT_EQ(*v, GetParam().value);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, ValTest, ::testing::Values(
+    ValCase{u"", 0, 0},
+    ValCase{u"abc", 0, 0},
+    ValCase{u"12abc", 12, 0},
+    ValCase{u"  -3.5)", -3.5, 0},
+    ValCase{u" 1 2\t3\n4", 1234, 0},          // blanks, tabs and line feeds anywhere
+    ValCase{u"1,000", 1, 0},                  // a comma ends the number
+    ValCase{u"1e2", 100, 0},
+    ValCase{u"2.5D-1x", 0.25, 0},
+    ValCase{u"7e", 7, 0},                     // no exponent without its digits
+    ValCase{u"7e+x", 7, 0},
+    ValCase{u".5", 0.5, 0},
+    ValCase{u"&H10)", 16, 0},
+    ValCase{u"&hff", 255, 0},
+    ValCase{u"&HFFFF", -1, 0},                // four digits read as an Integer
+    ValCase{u"&HFFFF&", 65535, 0},            // the Long marker
+    ValCase{u"&H10000", 65536, 0},
+    ValCase{u"&HFFFFFFFF", -1, 0},
+    ValCase{u"&O17", 15, 0},
+    ValCase{u"&O8", 0, 0},                    // no octal digit
+    ValCase{u"&H", 0, 0},
+    ValCase{u"&H123456789", 0, kErrOverflow},
+    ValCase{u"1e999", 0, kErrOverflow}));
+// clang-format on
+
 TEST(Variant, CopiesOwnTheirTextAndArrays) {
     Variant a(u"text");
     Variant b = a;
