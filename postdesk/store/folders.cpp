@@ -127,12 +127,17 @@ host::Status Mail::WriteToFile(std::u16string_view fileName) {
     if (!text) return text.error();
     if (fileName.empty() || fileName.find(u'\0') != std::u16string_view::npos)
         return Trapped(kPrefix, host::RuntimeError(host::kErrBadFileNameOrNumber));
-    platform::Status written = platform::WriteFileAtomically(WorkFilePath(workDirectory_, fileName),
-                                                             platform::Utf16ToAnsi(*text));
-    if (!written)
-        return Trapped(kPrefix,
-                       host::RuntimeError(written.error().code == 2 ? host::kErrPathNotFound
-                                                                    : host::kErrPathFileAccess));
+    // A relative name is in the work directory; an absolute one is where
+    // the host says.
+    std::string path = platform::NativePath(platform::Utf16ToUtf8(fileName));
+    if (!path.starts_with('/')) path = WorkFilePath(workDirectory_, fileName);
+    platform::Status written = platform::WriteFileAtomically(path, platform::Utf16ToAnsi(*text));
+    if (!written) {
+        host::AutomationError error = host::RuntimeError(
+            written.error().code == 2 ? host::kErrPathNotFound : host::kErrPathFileAccess);
+        error.description += u": '" + platform::Utf8ToUtf16(path) + u"'";
+        return Trapped(kPrefix, error);
+    }
     return {};
 }
 

@@ -50,8 +50,12 @@ class Mail {
     // of each item removed, each taken as for MailFrom; the list ends after
     // the first empty item.
     host::Result<std::vector<std::u16string>> Recipients(int16_t what);
-    // Writes exactly the stored text (Windows-1252) to FileName in the work
-    // directory, replacing it whole.
+    // Writes exactly the stored text (Windows-1252) to FileName, replacing
+    // it whole: a relative name ("\\" or "/" between folders) in the work
+    // directory, an absolute one where it points; folders of the path that
+    // are missing are made. A file that cannot be written is error 75
+    // "Path/File access error" (76 "Path not found" when the system says so),
+    // the path named after the text; no file is left half written.
     host::Status WriteToFile(std::u16string_view fileName);
 
   private:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/atomic_file.h"
 #include "postdesk/store/store.h"
 #include "store_fixture.h"
@@ -336,6 +339,31 @@ TEST_F(StoreTest, MailFromAndWriteToFile) {
     EXPECT_EQ(*mail->MailFrom(2), u"Ann Lee ");
     ASSERT_TRUE(mail->WriteToFile(u"Output.tmp"));
     EXPECT_EQ(ReadFile("Output.tmp"), "From: Ann Lee <ann@x.org>\r\nSubject: Caf\xE9\r\n\r\nline");
+}
+
+// A relative name writes into the work directory, an absolute one where it
+// points; a path through a file fails naming the path.
+TEST_F(StoreTest, WriteToFileWritesWhereTheNameSays) {
+    Started();
+    Append(1, u"a", u"text");
+    std::shared_ptr<Mail> mail = *FolderAt(1)->Mail(1);
+    ASSERT_TRUE(std::filesystem::create_directory(Path("sub")));
+    const std::string elsewhere = ::testing::TempDir() + "postdesk-elsewhere.txt";
+
+    ASSERT_TRUE(mail->WriteToFile(u"sub\\out.txt"));
+    EXPECT_EQ(ReadFile("sub/out.txt"), "text");
+    ASSERT_TRUE(mail->WriteToFile(platform::Utf8ToUtf16(elsewhere)));
+    std::ifstream written(elsewhere, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "text");
+    std::filesystem::remove(elsewhere);
+
+    WriteFile("plain", "x");
+    const std::string throughFile = Path("plain") + "/out.txt";
+    host::Status failed = mail->WriteToFile(platform::Utf8ToUtf16(throughFile));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().description,
+              u"Sub Mail.WriteToFile failed: Path/File access error: '" +
+                  platform::Utf8ToUtf16(throughFile) + u"'");
 }
 
 TEST_F(StoreTest, AMailOfAClosedFolderFailsBehindBothPrefixes) {
