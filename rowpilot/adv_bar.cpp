@@ -1,6 +1,8 @@
 // AdvBar: buttons and layouts, the operations, the sweeps, the properties.
 #include "rowpilot/adv_bar.h"
 
+#include <algorithm>
+
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "rowpilot/glyphs.h"
@@ -707,6 +709,15 @@ void AdvBar::PutHotKeys(bool v) {
 // ---- persistence ---------------------------------------------------------------------
 
 void AdvBar::InitProperties() {
+    // A new bar is as wide as its row of buttons with the same margin on
+    // both sides, so that a host that gives it no size sees every button.
+    if (runtime::Control* extender = Extender()) {
+        int32_t right = 0;
+        for (const runtime::CommandButton* b : buttons_)
+            right = std::max(right, b->Left() + b->Width());
+        extender->Move(extender->Left(), extender->Top(), right + buttons_[cmdAddNew]->Left(),
+                       kButtonHeight);
+    }
     backColor_ = 0;
     foreColor_ = 0;
     font_ = FontOf(Ambient().font);

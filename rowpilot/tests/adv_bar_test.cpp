@@ -36,6 +36,30 @@ TEST_F(BarTest, StartsPackedInTheBrowseLayoutWithToolTips) {
     EXPECT_FALSE(BrowseLayout());
 }
 
+// A bar placed without a size shows every button of either layout, and a
+// click between buttons, or where a hidden one stands, does nothing.
+TEST_F(BarTest, ABarGivenNoSizeShowsEveryButton) {
+    host::ComPtr<AdvBar> bar = host::MakeObject<AdvBar>();
+    runtime::HostedControl* hosted = *form_.Add<runtime::HostedControl>(u"NavBar2");
+    ASSERT_TRUE(hosted->Attach(bar->Unknown()));
+    ASSERT_TRUE(hosted->InitNew());
+
+    EXPECT_EQ(hosted->Width(), 4090);
+    EXPECT_EQ(hosted->Height(), 345);
+    for (int i = 0; i < B::kButtonCount; ++i) {
+        const runtime::CommandButton& b = bar->ButtonAt(static_cast<B::Button>(i));
+        EXPECT_LE(b.Left() + b.Width(), hosted->Width()) << Utf8(b.Name());
+    }
+
+    Start();
+    const int pixel = 15;                 // twips
+    for (int32_t twips : {1000, 4045}) {  // between Edit and Delete; past Exit
+        bar_->ClickFromContainer(twips / pixel, 10);
+        EXPECT_TRUE(log_.empty()) << twips;
+        EXPECT_TRUE(BrowseLayout());
+    }
+}
+
 TEST_F(BarTest, AnEmptyRecordsetRefusesMovesAndEditsAndHasNothingToDelete) {
     Start(0);
     for (B::Button b : {B::cmdTop, B::cmdPrev, B::cmdNext, B::cmdLast}) EXPECT_TRUE(Click(b));
