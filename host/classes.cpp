@@ -1,10 +1,14 @@
 #include "host/classes.h"
 
+#include <dirent.h>
+
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/dynlib.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -51,6 +55,35 @@ Result<GetClassObjectFn> EntryPointOf(const std::string& path) {
     return fn;
 }
 
+// What to do about a name the registry does not know: register the library
+// that holds the class. A library beside this one (the suite's folder of
+// component libraries) whose text holds the name is named; the search runs
+// only on this failure.
+std::string RegistrationHint(const std::string& progId) {
+    const std::string folder = platform::DirectoryPart(
+        platform::ModulePathOf(reinterpret_cast<const void*>(&RegistrationHint)));
+    const std::string wanted = progId + '\0';
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        std::string found;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            const std::string ext =
+                name.size() > 4 ? platform::ToLowerAscii(name.substr(name.size() - 4)) : "";
+            if (ext != ".ocx" && ext != ".dll") continue;
+            const std::string path = folder + "/" + name;
+            platform::Result<std::string> bytes = platform::ReadWholeFile(path);
+            if (bytes && bytes->find(wanted) != std::string::npos) {
+                found = path;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!found.empty()) return "the class is not registered: run regsvr32 /s " + found;
+    }
+    return "the class is not registered: register the library that holds it with regsvr32 /s "
+           "LIBRARY";
+}
+
 }  // namespace
 
 Result<GUID> ClsidFromProgId(std::u16string_view progId16) {
@@ -72,7 +105,8 @@ Result<GUID> ClsidFromProgId(std::u16string_view progId16) {
         if (!next) break;
         progId = *next;
     }
-    return CannotCreate(CO_E_CLASSSTRING, "no class named " + platform::Utf16ToUtf8(progId16));
+    const std::string name = platform::Utf16ToUtf8(progId16);
+    return CannotCreate(CO_E_CLASSSTRING, "no class named " + name + "; " + RegistrationHint(name));
 }
 
 Result<std::u16string> ProgIdFromClsid(const GUID& clsid) {
@@ -127,8 +161,8 @@ Result<ComPtr<IUnknown>> CreateInstance(const GUID& clsid, const GUID& iid) {
     std::string key = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
     platform::Result<std::string> path = Registry::QueryValue(Hive::ClassesRoot, key, "");
     if (!path || path->empty())
-        return CannotCreate(REGDB_E_CLASSNOTREG,
-                            "class " + GuidToString(clsid) + " is not registered");
+        return CannotCreate(REGDB_E_CLASSNOTREG, "class " + GuidToString(clsid) + "; " +
+                                                     RegistrationHint(GuidToString(clsid)));
     Result<GetClassObjectFn> getClassObject = EntryPointOf(*path);
     if (!getClassObject) return getClassObject.error();
 

@@ -39,7 +39,15 @@ TEST(Registration, TheToolRegistersTheListedKeysAndUnregistersThem) {
         ASSERT_FALSE(gone);
         EXPECT_EQ(gone.error().scode, REGDB_E_CLASSNOTREG);
         EXPECT_EQ(gone.error().number, kErrCannotCreateObject);
+        EXPECT_NE(gone.error().description.find(u"the class is not registered: "),
+                  std::u16string::npos);
     }
+    // The name leads to the library that holds the class.
+    EXPECT_NE(CreateObject(u"ProbeLib.Probe")
+                  .error()
+                  .description.find(
+                      platform::Utf8ToUtf16("run regsvr32 /s " + BuildPath("lib/probe.dll"))),
+              std::u16string::npos);
 }
 
 // The keys take the class identifier, the control flag and the type library
