@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -117,15 +118,36 @@ Status WriteFileAtomically(const std::string& target, std::string_view bytes, un
     return {};
 }
 
-Result<std::string> ReadWholeFile(const std::string& target, FileStamp* stamp) {
+namespace {
+
+// Reads the file at `target`. With `regularOnly`, anything but a regular
+// file is refused before a byte is read; more than `maxBytes` bytes fail the
+// read once they have come, whatever the file's size said.
+Result<std::string> ReadFile(const std::string& target, bool regularOnly, size_t maxBytes,
+                             FileStamp* stamp) {
     std::string path = NativePath(target);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading waits for a writer; without blocking, the
+    // check below refuses it instead.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
     if (fd < 0) return SystemError("cannot open", path);
+    auto fail = [&](Error e) {
+        ::close(fd);
+        return e;
+    };
+    auto tooLarge = [&] {
+        return fail(Error{kFileTooLarge, "cannot read " + path + ": larger than " +
+                                             std::to_string(maxBytes) + " bytes"});
+    };
     std::string out;
     struct stat st;
     if (::fstat(fd, &st) == 0) {
+        if (regularOnly && !S_ISREG(st.st_mode))
+            return fail(Error{kNotARegularFile, "cannot read " + path + ": not a regular file"});
+        if (static_cast<uintmax_t>(st.st_size) > maxBytes) return tooLarge();
         if (stamp) *stamp = StampFromStat(st);
         out.reserve(static_cast<size_t>(st.st_size));
+    } else if (regularOnly) {
+        return fail(SystemError("cannot look at", path));
     } else if (stamp) {
         *stamp = FileStamp{};  // matches no real file: the next look reads again
     }
@@ -133,16 +155,23 @@ Result<std::string> ReadWholeFile(const std::string& target, FileStamp* stamp) {
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            Error e = SystemError("cannot read", path);
-            ::close(fd);
-            return e;
-        }
+        if (n < 0) return fail(SystemError("cannot read", path));
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
+        if (out.size() > maxBytes) return tooLarge();
     }
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& target, FileStamp* stamp) {
+    return ReadFile(target, false, SIZE_MAX, stamp);
+}
+
+Result<std::string> ReadRegularFile(const std::string& target, size_t maxBytes) {
+    return ReadFile(target, true, maxBytes, nullptr);
 }
 
 FileLock::FileLock(const std::string& target) {

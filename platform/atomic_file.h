@@ -1,5 +1,6 @@
-// Whole-file replacement that a crash cannot leave half done, and the
-// advisory lock that serialises writers from several processes.
+// Whole-file replacement that a crash cannot leave half done, whole-file
+// reads, and the advisory lock that serialises writers from several
+// processes.
 //
 // WriteFileAtomically writes the bytes to a temporary file in the same
 // folder, flushes it to disk and renames it over the target: a reader sees
@@ -18,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -45,6 +47,19 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes, unsi
 // Reads the whole file. A missing file is an error with code 2. `stamp`,
 // when given, receives the stamp of the file that was read.
 Result<std::string> ReadWholeFile(const std::string& path, FileStamp* stamp = nullptr);
+
+// Codes of ReadRegularFile's own refusals.
+inline constexpr long kNotARegularFile = 1;  // the system's "incorrect function"
+inline constexpr long kFileTooLarge = 223;   // the system's "file too large"
+
+// Reads the whole file when it is a regular file of at most `maxBytes`
+// bytes: for a file a user names, where the name may lead to a device that
+// never ends, a FIFO that waits for a writer, or a folder. Anything but a
+// regular file (a link is followed) fails with kNotARegularFile without
+// waiting or reading; a file larger than `maxBytes`, by its size or by what
+// it gave while being read, fails with kFileTooLarge; a missing one with 2.
+// Each message names the file.
+Result<std::string> ReadRegularFile(const std::string& path, size_t maxBytes);
 
 // An exclusive lock held on "<path>.lock" for the object's lifetime. Blocks
 // until the lock is free; other processes using the same path wait for it.

@@ -54,6 +54,78 @@ host::AutomationError Closed() {
     return host::RuntimeError(kErrObjectClosed, u"Object invalid or no longer set.");
 }
 
+host::AutomationError NoMailsTable() {
+    return host::RuntimeError(3011, u"The database engine could not find the object 'Mails'.");
+}
+
+// Closes the connection when the scope ends.
+class Connection {
+  public:
+    ~Connection() { sqlite3_close_v2(db); }
+    sqlite3* db = nullptr;
+};
+
+// Steps `sql` on `db` and hands each row to `row`.
+template <class Row>
+host::Status EachRow(sqlite3* db, const char* sql, Row row) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) return EngineError(rc);
+    return {};
+}
+
+// Checks that the file at `path` holds the table "Mails" as kSchema makes it:
+// the columns ID, Mails and Account, and ID the key the rows are stored by
+// (so that no two rows share an ID). Read on a connection that cannot write,
+// so that a file refused here is left byte for byte as it was. Errors: 3011
+// without such a table, 3049 for another table by that name or a file that
+// is no database, the engine's errors when the file cannot be read.
+host::Status CheckSchema(const std::string& path) {
+    Connection read;
+    int rc = sqlite3_open_v2(path.c_str(), &read.db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) return EngineError(rc);
+    sqlite3_extended_result_codes(read.db, 1);
+    sqlite3_busy_timeout(read.db, kBusyTimeoutMs);
+    std::string type;
+    host::Status s =
+        EachRow(read.db, "SELECT type FROM sqlite_schema WHERE name = 'Mails' COLLATE NOCASE",
+                [&](sqlite3_stmt* row) {
+                    type = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+                });
+    if (!s) return s;
+    if (type.empty()) return NoMailsTable();
+    // Each of the three columns once, ID the only key column.
+    int id = 0, mails = 0, account = 0, others = 0, keys = 0;
+    s = EachRow(read.db, "SELECT name, pk FROM pragma_table_info('Mails')", [&](sqlite3_stmt* row) {
+        std::string_view name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        bool key = sqlite3_column_int(row, 1) != 0;
+        if (platform::EqualsNoCase(name, "ID")) {
+            id += key ? 1 : 0;
+        } else {
+            keys += key ? 1 : 0;
+            (platform::EqualsNoCase(name, "Mails")     ? mails
+             : platform::EqualsNoCase(name, "Account") ? account
+                                                       : others) += 1;
+        }
+    });
+    if (!s) return s;
+    // A key stored apart from the rows (an index of origin "pk") is one
+    // other than the row's own number: a table without row numbers, or a
+    // key that is not a plain INTEGER ascending.
+    int keyIndexes = 0;
+    s = EachRow(read.db, "SELECT 1 FROM pragma_index_list('Mails') WHERE origin = 'pk'",
+                [&](sqlite3_stmt*) { ++keyIndexes; });
+    if (!s) return s;
+    if (type != "table" || id != 1 || mails != 1 || account != 1 || others != 0 || keys != 0 ||
+        keyIndexes != 0)
+        return EngineError(SQLITE_CORRUPT);
+    return {};
+}
+
 }  // namespace
 
 host::AutomationError EngineError(int sqliteCode) {
@@ -98,6 +170,11 @@ host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path
     bool fresh = !exists || st.st_size == 0;
     if (fresh && !create) return host::RuntimeError(kErrCouldNotFindFile, u"Could not find file.");
 
+    // A file made elsewhere is looked at before anything may write to it.
+    if (!fresh) {
+        if (host::Status s = CheckSchema(path); !s) return s.error();
+    }
+
     std::shared_ptr<MailTable> table(new MailTable());
     int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
     int rc = sqlite3_open_v2(path.c_str(), &table->db_, flags, nullptr);
@@ -112,8 +189,6 @@ host::Result<std::shared_ptr<MailTable>> MailTable::Open(const std::string& path
     // page, or spills into one more, where 4 KB pages chain three or more.
     // A file made earlier keeps the page size it has.
     host::Status opened = fresh ? table->Exec("PRAGMA page_size=16384") : host::Status();
-    // The journal mode reads the file's header: a file that is no database
-    // fails here, before anything is written to it.
     if (opened) opened = table->Exec("PRAGMA journal_mode=WAL");
     if (opened && fresh) opened = table->Exec(kSchema);
     if (opened) opened = table->Prepare();
@@ -160,9 +235,9 @@ host::Status MailTable::Prepare() {
     };
     for (const Statement& s : statements) {
         int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.slot, nullptr);
-        if (rc == SQLITE_ERROR)
-            return host::RuntimeError(3011,
-                                      u"The database engine could not find the object 'Mails'.");
+        // The table went between the check and here: another program
+        // changed the file.
+        if (rc == SQLITE_ERROR) return NoMailsTable();
         if (rc != SQLITE_OK) return EngineError(rc);
     }
     return {};

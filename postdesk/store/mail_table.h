@@ -52,8 +52,11 @@ class MailTable {
   public:
     // Opens the folder file at `path` (a native path). With `create`, a
     // file that does not exist (or is empty) is made with an empty table;
-    // without it such a file fails with 3024. A file that holds no table
-    // "Mails" or is not a database fails and is left as it is.
+    // without it such a file fails with 3024. Any other file is first read
+    // on a connection that cannot write: one that is no database (3049),
+    // holds no table "Mails" (3011), or holds one that is not as this class
+    // makes it (other columns, or "ID" not the key its rows are stored by:
+    // 3049) fails and is left byte for byte as it was.
     static host::Result<std::shared_ptr<MailTable>> Open(const std::string& path, bool create);
 
     ~MailTable();

@@ -129,6 +129,9 @@ host::Status Store::Read(std::string_view bytes) {
         if (!name) return name.error();
         host::Result<std::shared_ptr<Folder>> added = folders_->Add(*name);
         if (!added) return added.error();
+        // A name already listed, in any case: the list holds one folder for
+        // both, and the next save would drop the other one's messages.
+        if (!*added) return host::RuntimeError(host::kErrInvalidFileFormat, u"file error");
     }
     // Bytes after the lists mean a count was damaged: what they hold would
     // be lost with the next save.

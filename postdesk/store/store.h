@@ -16,7 +16,8 @@
 // The file holds passwords as they are, so it is written for its owner only
 // (mode 0600), and whole or not at all (a temporary file renamed over it).
 // A file that failed to load (wrong magic, ending early or going on after
-// its folder names, a folder name that is refused) is kept: the first save
+// its folder names, a folder name that is refused or that an earlier one
+// matches without regard to case) is kept: the first save
 // afterwards renames it to "PostDesk.pks.damaged" (or
 // "PostDesk.pks.damaged<n>", never replacing one) before writing the lists,
 // so nothing of the user's is overwritten unread; with a thousand such
@@ -47,7 +48,8 @@ class Store {
 
     // Fresh lists read from "PostDesk.pks", or, when there is no such file,
     // the three standard folders. Errors: "file error" (321) for a wrong
-    // magic or bytes after the folder names, "Input past end of file" (62)
+    // magic, bytes after the folder names or a folder name listed twice
+    // (compared without regard to case), "Input past end of file" (62)
     // for a file that ends before its counts say, a refused folder name from
     // Folders.Add, 53/75 when the file cannot be read. What was read before
     // a failure stays listed.

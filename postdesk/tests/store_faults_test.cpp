@@ -1,7 +1,7 @@
 // Failures at each database step: a full disk (a file-system layer under
 // the database that refuses writes), a database another connection holds
-// locked, and a damaged folder file. Each gives the member's prefixed error
-// and loses nothing already stored.
+// locked, a damaged folder file, and one another program made. Each gives the
+// member's prefixed error and loses nothing already stored.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -107,6 +107,13 @@ class StoreFaults : public LoadedStoreTest {
         EXPECT_EQ(*(*inbox->Mail(2))->Subject(), u"also");
         EXPECT_EQ(*(*fresh.Folders()->Item(3))->Count(), 0);
     }
+    // "Work.pkf" as another program makes it with `sql`.
+    void MakeWorkFile(const char* sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(Path("Work.pkf").c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
     void ExpectFailure(const host::Status& s, std::u16string_view description) {
         ASSERT_FALSE(s);
         EXPECT_EQ(s.error().number, 2);
@@ -201,15 +208,80 @@ TEST_F(StoreFaults, RenamingAFolderAnotherConnectionHoldsIsRefused) {
     EXPECT_EQ(*(*other.Folders()->Item(1))->Count(), 3);
 }
 
-TEST_F(StoreFaults, AFolderFileWithoutTheTableIsLeftAsItIs) {
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("Work.pkf").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE Notes (x)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+// A folder file made by another program: the SQL that made it, and the
+// error every member then fails with.
+struct ForeignCase {
+    const char* name;
+    const char* sql;
+    int32_t number;
+    std::u16string description;
+};
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::u16string kNoTable = u"The database engine could not find the object 'Mails'.";
+const std::u16string kDamaged =
+    u"Cannot open database. It may not be a database that your application recognizes, or the "
+    u"file may be corrupt.";
+
+class ForeignFolderFile : public StoreFaults, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignFolderFile, IsRefusedAndLeftByteForByte) {
+    ASSERT_NO_FATAL_FAILURE(MakeWorkFile(GetParam().sql));
+    const std::string before = ReadFile("Work.pkf");
     std::shared_ptr<Folder> work = *store_->Folders()->Add(u"Work");
-    EXPECT_EQ(work->Delete(1).error().description,
-              u"Sub Folder.Delete failed: The database engine could not find the object "
-              u"'Mails'.");
+    host::Status deleted = work->Delete(1);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().description, u"Sub Folder.Delete failed: " + GetParam().description);
+    host::Result<int16_t> count = work->Count();
+    ASSERT_FALSE(count);
+    EXPECT_EQ(count.error().number, GetParam().number);
+    EXPECT_FALSE(work->Append(MailRecord{u"home", u"x"}));
+    store_.reset();
+    EXPECT_EQ(ReadFile("Work.pkf"), before);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Tables, ForeignFolderFile, ::testing::Values(
+    ForeignCase{"NoTableMails", "CREATE TABLE Notes (x)", 3011, kNoTable},
+    ForeignCase{"IdNotTheKey",
+                "CREATE TABLE Mails (ID INTEGER, Mails TEXT, Account TEXT);"
+                "INSERT INTO Mails VALUES (7, 'a', 'x'), (7, 'b', 'x'), (7, 'c', 'x')",
+                3049, kDamaged},
+    ForeignCase{"IdKeyDescending",
+                "CREATE TABLE Mails (ID INTEGER PRIMARY KEY DESC, Mails TEXT, Account TEXT)",
+                3049, kDamaged},
+    ForeignCase{"IdKeyOfText", "CREATE TABLE Mails (ID TEXT PRIMARY KEY, Mails TEXT, Account TEXT)",
+                3049, kDamaged},
+    ForeignCase{"KeyOfTwoColumns",
+                "CREATE TABLE Mails (ID INTEGER, Mails TEXT, Account TEXT, PRIMARY KEY (ID, Account))",
+                3049, kDamaged},
+    ForeignCase{"WithoutRowNumbers",
+                "CREATE TABLE Mails (ID INTEGER PRIMARY KEY, Mails TEXT, Account TEXT) WITHOUT ROWID",
+                3049, kDamaged},
+    ForeignCase{"NoAccountColumn", "CREATE TABLE Mails (ID INTEGER PRIMARY KEY, Mails TEXT)",
+                3049, kDamaged},
+    ForeignCase{"AnotherColumn",
+                "CREATE TABLE Mails (ID INTEGER PRIMARY KEY, Mails TEXT, Account TEXT, Seen INTEGER)",
+                3049, kDamaged},
+    ForeignCase{"AView",
+                "CREATE TABLE T (ID INTEGER PRIMARY KEY, Mails TEXT, Account TEXT);"
+                "CREATE VIEW Mails AS SELECT * FROM T",
+                3049, kDamaged}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The check goes by what the table is, not by how its statement is spelt.
+TEST_F(StoreFaults, AFolderFileMadeElsewhereWithTheStoresTableOpens) {
+    ASSERT_NO_FATAL_FAILURE(MakeWorkFile(
+        "CREATE TABLE mails (id integer primary key, account, mails);"
+        "INSERT INTO mails (mails, account) VALUES ('Subject: made elsewhere\r\n\r\n', 'a')"));
+    std::shared_ptr<Folder> work = *store_->Folders()->Add(u"Work");
+    ASSERT_EQ(*work->Count(), 1);
+    EXPECT_EQ(*(*work->Mail(1))->Subject(), u"made elsewhere");
+    EXPECT_TRUE(work->Append(MailRecord{u"home", u"x"}));
+    EXPECT_EQ(*work->Count(), 2);
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedAccountsFile, ::testing::Values(
     DamagedCase{"BytesAfterTheFolders",
                 "PKSF\1\0"s "\0\0\0\0\0\0\0\1"s "\0\0\0\0\0\0\0\1"s "\0\0"s, 321,
                 u"file error", 1},
+    // Two folder files, which one list entry cannot both stand for.
+    DamagedCase{"FolderListedTwiceInAnotherCase",
+                "PKSF\0\0\5\0"s "\5Inbox\6Outbox\12Sent mails\7Archive\7ARCHIVE", 321,
+                u"file error", 0},
     DamagedCase{"FolderOutsideTheWorkDirectory", "PKSF\0\0\1\0\6../evil"s, 2,
                 u"Function Folders.Add failed: Bad file name or number", 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -45,14 +45,17 @@ struct ComponentFile {
     runtime::FormFile file;
 };
 
-// The file's bytes: 53 when it is missing, 75 when it cannot be read; `where`
-// ("Project1.vbp:7: ") names what listed it.
+// The file's bytes: 53 when it is missing, 75 when it cannot be read, is no
+// regular file or is larger than kMostFileBytes; `where` ("Project1.vbp:7: ")
+// names what listed it.
 platform::Result<std::string> ReadBytes(const std::string& path, const std::string& where) {
-    auto bytes = platform::ReadWholeFile(platform::NativePath(path));
+    auto bytes = platform::ReadRegularFile(platform::NativePath(path), kMostFileBytes);
     if (bytes) return std::move(*bytes);
     bool missing = bytes.error().code == ENOENT;
     int32_t number = missing ? host::kErrFileNotFound : host::kErrPathFileAccess;
-    return platform::Error{number, where + Utf8(host::StandardDescription(number)) + ": " + path};
+    // Any other failure than a missing file says what is wrong with it.
+    return platform::Error{number, where + Utf8(host::StandardDescription(number)) + ": " +
+                                       (missing ? path : bytes.error().message)};
 }
 
 // The designer's type by the class of the file's outermost block.

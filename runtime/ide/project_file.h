@@ -26,15 +26,21 @@
 // are code files: a class's header (VERSION 1.0 CLASS, BEGIN ... END) and the
 // Attribute lines at the top are read, the rest is the code module's lines.
 //
+// Only regular files of at most kMostFileBytes are read: a name that leads
+// to a device, a FIFO or a folder, or to a larger file, fails before the
+// reader waits for it or holds more than that.
+//
 // Failures: error 53 "File not found" naming the missing file (and the project
-// file's line that lists it), 75 "Path/File access error" for a file that
-// cannot be read, 321 "Invalid file format" for damaged input; every message
-// starts with the file and the line ("Project1.vbp:7: ..."). Nothing is added
-// to the environment unless the whole project reads.
+// file's line that lists it), 75 "Path/File access error" naming a file that
+// cannot be read, is no regular file or is too large, 321 "Invalid file
+// format" for damaged input; every message starts with the file and the line
+// ("Project1.vbp:7: ..."). Nothing is added to the environment unless the
+// whole project reads.
 //
 // Threads: as the environment, the thread that made it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -42,6 +48,9 @@
 #include "platform/result.h"
 
 namespace ide {
+
+// The most bytes a project file or a component file may hold.
+inline constexpr size_t kMostFileBytes = size_t{64} << 20;
 
 // Opens a project file (.vbp) or, for any other file, a project named
 // "Project1" holding that one component (.frm, .ctl, .pag, .dob by the form

@@ -1,8 +1,10 @@
 // Opening projects from their files: a project written in the classic tools'
-// style, single component files, and damaged project and component files.
+// style, single component files, damaged project and component files, and
+// names that lead to something other than a file to read.
 #include "runtime/ide/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,58 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DamagedTest, ::testing::Values(
     DamagedCase{"TwoComponentsOfOneName",
                 {{"P.vbp", "Form=A.frm\nForm=B.frm\n"}, {"A.frm", kForm}, {"B.frm", kForm}},
                 "P.vbp", 321, "P.vbp:2:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A component name that leads to something other than a component file:
+// "X.frm" as `make` leaves it, listed by a project and opened on its own.
+struct NotAFileCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    std::string reason;  // what the message ends with
+    friend void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileTest, IsRefusedWithoutWaitingOrReadingIt) {
+    const std::string folder = platform::PlatformRoot() + "/not-a-file/" + GetParam().name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/P.vbp", std::ios::binary) << "Type=Exe\r\nForm=X.frm\r\n";
+    GetParam().make(folder + "/X.frm");
+
+    ide::Vbe vbe{{}};
+    const std::string problem =
+        "Path/File access error: cannot read " + folder + "/X.frm: " + GetParam().reason;
+    for (const auto& [open, message] :
+         {std::pair{"P.vbp", folder + "/P.vbp:2: " + problem}, std::pair{"X.frm", problem}}) {
+        auto opened = ide::OpenProject(vbe, folder + "/" + open);
+        ASSERT_FALSE(opened.ok()) << open;
+        EXPECT_EQ(opened.error().code, 75);
+        EXPECT_EQ(opened.error().message, message);
+    }
+    EXPECT_EQ(vbe.VBProjects().Count(), 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Names, NotAFileTest, ::testing::Values(
+    NotAFileCase{"DeviceWithoutEnd",
+                 [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+                 "not a regular file"},
+    NotAFileCase{"FifoWithoutWriter",
+                 [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+                 "not a regular file"},
+    NotAFileCase{"Folder",
+                 [](const std::string& path) { std::filesystem::create_directory(path); },
+                 "not a regular file"},
+    // Sparse: the size is there without the disk space.
+    NotAFileCase{"LargerThanTheLimit",
+                 [](const std::string& path) {
+                     std::ofstream(path, std::ios::binary) << kForm;
+                     std::filesystem::resize_file(path, ide::kMostFileBytes + 1);
+                 },
+                 "larger than " + std::to_string(ide::kMostFileBytes) + " bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
