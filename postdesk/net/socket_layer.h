@@ -60,16 +60,26 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
 // the peer closes first. Socket 0 is False without a read. A channel above
 // 10 is a subscript-out-of-range error. A negative channel: one raw read of
 // at most 32,000 bytes into Line, the pending buffers untouched.
-host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel);
+//
+// A line of more than `maxLength` bytes (without its CR LF) is False with
+// WSAEMSGSIZE, Line empty and the pending text kept, as soon as the bytes
+// pending show it: a peer that never ends a line makes the layer hold at
+// most one read more than `maxLength`. Raw reads have no such limit.
+host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel,
+                                 size_t maxLength = SIZE_MAX);
 // ReceiveSocket for channels 0..10 with the line's bytes as they came, for
 // text that is kept in the code page it arrived in.
-host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel);
+host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel,
+                               size_t maxLength = SIZE_MAX);
 // Drops the text pending on Channel (0..10). The mail exchanges call it as
 // they open a connection, so that the rest of a line an earlier server cut
 // off is not taken for the start of the new server's first reply.
 void DiscardPending(int32_t channel);
 // Closes Socket. False when the system refuses (socket 0 is no socket).
 host::Result<bool> ReleaseSocket(int32_t socket);
+
+// WSAEMSGSIZE: the error of a line longer than the reader takes.
+inline constexpr int32_t kWsaMessageTooLong = 10040;
 
 // The name of an error code: "OK" for 0, the Windows Sockets name for the
 // codes of the classic table, "UNKNOWN ERROR CODE" for any other.
