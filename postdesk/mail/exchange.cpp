@@ -18,10 +18,10 @@ host::Result<Step> Checked(host::Result<bool> done, TransferEvents& events) {
     return Step::Failed;
 }
 
-// Checked for a line read with the limit `maxLine`: a longer line is
-// LineTooLong, not an event.
+// Checked for a line read on channel 0 with the limit `maxLine`, where
+// the socket layer fails only for a line longer than that: LineTooLong.
 host::Result<Step> CheckedLine(host::Result<bool> done, size_t maxLine, TransferEvents& events) {
-    if (done && !*done && WSAGetLastError() == kWsaMessageTooLong) return LineTooLong(maxLine);
+    if (!done) return LineTooLong(maxLine);
     return Checked(done, events);
 }
 

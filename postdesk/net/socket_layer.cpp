@@ -237,7 +237,8 @@ host::Result<bool> ReadLine(int32_t socket, int32_t channel, size_t maxLength, T
         if (unended > maxLength && !(end == std::string::npos && unended - 1 == maxLength &&
                                      pending.text.back() == '\r')) {
             take({});
-            return Fail(kWsaMessageTooLong);
+            return Trapped(u"Function ReceiveSocket failed: ",
+                           host::RuntimeError(host::kErrOverflow));
         }
         if (end != std::string::npos) {
             take(std::string_view(pending.text).substr(pending.start, end - pending.start));

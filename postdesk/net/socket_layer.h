@@ -7,8 +7,9 @@
 // False, ErrorString() names the system's error with the Windows Sockets
 // name of the matching code ("WSAECONNREFUSED", "WSAETIMEDOUT", ...), so the
 // texts a host sees are those of the original. A failure of the function
-// itself (a text too long to send, a channel out of range) is an error
-// number 2 with the prefix "Function <name> failed: ".
+// itself (a text too long to send, a line longer than the caller takes, a
+// channel out of range) is an error number 2 with the prefix
+// "Function <name> failed: ".
 //
 // Text crosses the wire one byte per character, Windows-1252.
 //
@@ -61,8 +62,8 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
 // 10 is a subscript-out-of-range error. A negative channel: one raw read of
 // at most 32,000 bytes into Line, the pending buffers untouched.
 //
-// A line of more than `maxLength` bytes (without its CR LF) is False with
-// WSAEMSGSIZE, Line empty and the pending text kept, as soon as the bytes
+// A line of more than `maxLength` bytes (without its CR LF) is an overflow
+// error, with Line empty and the pending text kept, as soon as the bytes
 // pending show it: a peer that never ends a line makes the layer hold at
 // most one read more than `maxLength`. Raw reads have no such limit.
 host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel,
@@ -77,9 +78,6 @@ host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channe
 void DiscardPending(int32_t channel);
 // Closes Socket. False when the system refuses (socket 0 is no socket).
 host::Result<bool> ReleaseSocket(int32_t socket);
-
-// WSAEMSGSIZE: the error of a line longer than the reader takes.
-inline constexpr int32_t kWsaMessageTooLong = 10040;
 
 // The name of an error code: "OK" for 0, the Windows Sockets name for the
 // codes of the classic table, "UNKNOWN ERROR CODE" for any other.

@@ -215,8 +215,8 @@ TEST_F(SocketLayer, LinesAsBytesComeAsTheyCameFromTheSameChannel) {
 }
 
 // A line of the limit's length comes even when its CR arrives in one read
-// and its LF in the next; a longer one fails with WSAEMSGSIZE as soon as
-// its bytes show it, without waiting for its end, and stays pending.
+// and its LF in the next; a longer one is an overflow as soon as its bytes
+// show it, without waiting for its end, and stays pending.
 TEST_F(SocketLayer, ALineLongerThanTheLimitFailsAndStaysPending) {
     ScriptedPeer peer;
     std::atomic<int> client{-1};
@@ -235,19 +235,17 @@ TEST_F(SocketLayer, ALineLongerThanTheLimitFailsAndStaysPending) {
     ASSERT_TRUE(*ReceiveLine(socket_, line, 0, 5));
     EXPECT_EQ(line, "fits5");
     host::Result<bool> tooLong = ReceiveLine(socket_, line, 0, 5);
-    ASSERT_TRUE(tooLong);
-    EXPECT_FALSE(*tooLong);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().description, u"Function ReceiveSocket failed: Overflow");
     EXPECT_EQ(line, "");
-    EXPECT_EQ(ErrorString(), u"WSAEMSGSIZE");
     ASSERT_TRUE(*ReceiveLine(socket_, line, 0, 6));
     EXPECT_EQ(line, "six666");
     std::u16string wide = u"unset";
     tooLong = ReceiveSocket(socket_, wide, 0, 6);
     checked.set_value();
-    ASSERT_TRUE(tooLong);
-    EXPECT_FALSE(*tooLong);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().description, u"Function ReceiveSocket failed: Overflow");
     EXPECT_EQ(wide, u"");
-    EXPECT_EQ(ErrorString(), u"WSAEMSGSIZE");
     DiscardPending(0);
 }
 
