@@ -218,15 +218,17 @@ TEST_F(SocketLayer, LinesAsBytesComeAsTheyCameFromTheSameChannel) {
 // and its LF in the next; a longer one is an overflow as soon as its bytes
 // show it, without waiting for its end, and stays pending.
 TEST_F(SocketLayer, ALineLongerThanTheLimitFailsAndStaysPending) {
+    // Made before the peer, so that they outlive its thread.
+    std::promise<void> checked;
+    std::future<void> allChecked = checked.get_future();
     ScriptedPeer peer;
     std::atomic<int> client{-1};
-    std::promise<void> checked;
     peer.Run([&](int conn) {
         Send(conn, "fits5\r");
         WaitUntilRead(client);
         Send(conn, "\nsix666\r\nseven77");
         // The connection stays open: the last line ends only by its length.
-        EXPECT_EQ(checked.get_future().wait_for(kWatchdog), std::future_status::ready);
+        EXPECT_EQ(allChecked.wait_for(kWatchdog), std::future_status::ready);
     });
     Connect(peer);
     client = socket_;
