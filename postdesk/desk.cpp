@@ -107,21 +107,25 @@ void MailDesk::Exchange(std::u16string_view prefix, Run run) {
         return AppendToErrorLog(prefix, host::RuntimeError(host::kErrObjectNotSet).description);
     host::Result<MailPorts> ports = ResolveMailPorts();
     if (!ports) return AppendToErrorLog(prefix, ports.error().description);
+    host::Result<MailLimits> limits = ResolveMailLimits();
+    if (!limits) return AppendToErrorLog(prefix, limits.error().description);
     // The exchange's failures carry their whole line, prefix included.
-    if (host::Status done = run(*store, *ports); !done)
+    if (host::Status done = run(*store, *ports, *limits); !done)
         AppendToErrorLog(u"", done.error().description);
 }
 
 void MailDesk::DownloadMails(int16_t accountIndex) {
-    Exchange(u"Sub DownloadMails failed: ", [&](const Store& store, const MailPorts& ports) {
-        return postdesk::DownloadMails(store, accountIndex, download_, events_, ports.pop3);
+    Exchange(u"Sub DownloadMails failed: ", [&](const Store& store, const MailPorts& ports,
+                                                const MailLimits& limits) {
+        return postdesk::DownloadMails(store, accountIndex, download_, events_, ports.pop3, limits);
     });
 }
 
 void MailDesk::SendMails(int16_t accountIndex) {
-    Exchange(u"Sub SendMails failed: ", [&](const Store& store, const MailPorts& ports) {
-        return postdesk::SendMails(store, accountIndex, events_, ports.smtp);
-    });
+    Exchange(u"Sub SendMails failed: ",
+             [&](const Store& store, const MailPorts& ports, const MailLimits& limits) {
+                 return postdesk::SendMails(store, accountIndex, events_, ports.smtp, limits);
+             });
 }
 
 void MailDesk::Terminate() {

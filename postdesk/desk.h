@@ -60,9 +60,10 @@ class MailDesk {
     std::shared_ptr<FolderList> Folders();
     std::shared_ptr<AccountList> Accounts();
 
-    // The download and the send on the ports of ResolveMailPorts; every
-    // failure that raises no event is logged ("Sub DownloadMails failed:
-    // ", "Sub SendMails failed: ", "Sub ExtractMessage failed: ").
+    // The download and the send on the ports of ResolveMailPorts, with the
+    // limits of ResolveMailLimits; every failure that raises no event is
+    // logged ("Sub DownloadMails failed: ", "Sub SendMails failed: ",
+    // "Sub ExtractMessage failed: ").
     void DownloadMails(int16_t accountIndex);
     void SendMails(int16_t accountIndex);
 
@@ -76,8 +77,9 @@ class MailDesk {
     // "Control not started" logged under `prefix`.
     template <class T, class Get>
     T FromStore(std::u16string_view prefix, Get get) const;
-    // Runs an exchange on the shared store and the resolved ports, logging
-    // under `prefix` what keeps it from running and whatever it fails with.
+    // Runs an exchange on the shared store with the resolved ports and
+    // limits, logging under `prefix` what keeps it from running and
+    // whatever it fails with.
     template <class Run>
     void Exchange(std::u16string_view prefix, Run run);
 

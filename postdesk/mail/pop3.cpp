@@ -94,7 +94,9 @@ enum class Extracted {
 // reads every line up to the line "." and keeps it with CR LF after it, a
 // leading "." removed, in the caller's `message`, in the bytes it came in
 // (the code page of the control's text); once the "." line has
-// arrived, the file is made to hold that text and nothing else. The file is
+// arrived, the file is made to hold that text and nothing else. A line or
+// a message beyond the limits fails with the prefix "Sub ExtractMessage
+// failed: " before the message grows past them. The file is
 // made (emptied when it exists) for the first message and removed when the
 // extractor is destroyed, so that between messages it holds the message
 // fetched last and no file outlives the fetching; a file that cannot be
@@ -110,8 +112,12 @@ enum class Extracted {
 // reported as ever.
 class Extractor {
   public:
-    Extractor(int32_t socket, const std::u16string& workDirectory, TransferEvents& events)
-        : socket_(socket), path_(WorkFilePath(workDirectory, kRetrieveFileName)), events_(events) {}
+    Extractor(int32_t socket, const std::u16string& workDirectory, const MailLimits& limits,
+              TransferEvents& events)
+        : socket_(socket),
+          path_(WorkFilePath(workDirectory, kRetrieveFileName)),
+          limits_(limits),
+          events_(events) {}
     ~Extractor() {
         if (fd_ < 0) return;
         ::close(fd_);
@@ -127,6 +133,7 @@ class Extractor {
   private:
     const int32_t socket_;
     const std::string path_;
+    const MailLimits& limits_;
     TransferEvents& events_;
     int fd_ = -1;            // the file, once made
     size_t fileSize_ = 0;    // the bytes it holds
@@ -146,19 +153,21 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::st
     };
 
     host::Result<Step> step =
-        requested_ == number
-            ? mail::ReadAccepted(socket_, kAccepted, reply_, events_)
-            : mail::Command(socket_, Numbered(u"RETR", number), kAccepted, reply_, events_);
+        requested_ == number ? mail::ReadAccepted(socket_, limits_.line, kAccepted, reply_, events_)
+                             : mail::Command(socket_, limits_.line, Numbered(u"RETR", number),
+                                             kAccepted, reply_, events_);
     requested_ = 0;
     if (Stopped(step)) return abandon(step);
     message.clear();
     message.reserve(AnnouncedSize(reply_));
     for (;;) {
-        step = mail::ReadReply(socket_, line_, events_);
+        step = mail::ReadReply(socket_, limits_.line, line_, events_);
         if (Stopped(step)) return abandon(step);
         if (line_ == ".") break;
         std::string_view text = line_;
         if (!text.empty() && text.front() == '.') text.remove_prefix(1);
+        if (message.size() + text.size() + 2 > limits_.message)
+            return Trapped(kExtractPrefix, mail::MessageTooLong(number, limits_.message));
         (message += text) += "\r\n";
     }
     if (next != 0) {
@@ -174,8 +183,9 @@ host::Result<Extracted> Extractor::Extract(int32_t number, int32_t next, std::st
 // storing the messages fetched.
 class Download {
   public:
-    Download(const Store& store, Account& account, DownloadState& state, TransferEvents& events)
-        : store_(store), account_(account), state_(state), events_(events) {}
+    Download(const Store& store, Account& account, DownloadState& state, const MailLimits& limits,
+             TransferEvents& events)
+        : store_(store), account_(account), state_(state), limits_(limits), events_(events) {}
 
     // Runs the exchange. An error is the line for the error log.
     host::Status Run(uint16_t port);
@@ -194,6 +204,7 @@ class Download {
     const postdesk::Store& store_;
     Account& account_;
     DownloadState& state_;
+    const MailLimits& limits_;
     TransferEvents& events_;
     std::u16string startPassword_ = account_.Password();
     bool loggedIn_ = false;
@@ -212,14 +223,14 @@ host::Status Download::Run(uint16_t port) {
 
     host::Result<Step> step = mail::Connect(account_.popServer(), port, state_.socket, events_);
     if (Stopped(step)) return failure(step);
-    step = mail::ReadAccepted(state_.socket, kAccepted, reply_, events_);
+    step = mail::ReadAccepted(state_.socket, limits_.line, kAccepted, reply_, events_);
     if (Stopped(step)) return failure(step);
     events_.Login();
     step = LogIn();
     if (Stopped(step)) return failure(step);
     if (loggedIn_) {
         events_.Connected();
-        step = mail::Command(state_.socket, u"STAT ", kAccepted, reply_, events_);
+        step = mail::Command(state_.socket, limits_.line, u"STAT ", kAccepted, reply_, events_);
         if (Stopped(step)) return failure(step);
         host::Result<int16_t> count = MessageCount(reply_);
         if (!count) return Trapped(kDownloadPrefix, count.error());
@@ -242,8 +253,9 @@ host::Status Download::Run(uint16_t port) {
 // host either logged in or gave up (loggedIn_ tells which).
 host::Result<Step> Download::LogIn() {
     for (;;) {
-        host::Result<Step> step = mail::Command(state_.socket, u"USER " + account_.UserName(),
-                                                kAccepted, reply_, events_);
+        host::Result<Step> step =
+            mail::Command(state_.socket, limits_.line, u"USER " + account_.UserName(), kAccepted,
+                          reply_, events_);
         if (Stopped(step)) return step;
         state_.cancel = false;
         if (account_.Password().empty()) {
@@ -258,7 +270,7 @@ host::Result<Step> Download::LogIn() {
         state_.cancel = true;  // the answer to InvalidPassword unless the host clears it
         step = mail::SendLine(state_.socket, u"PASS " + account_.Password(), events_);
         if (Stopped(step)) return step;
-        step = mail::ReadReply(state_.socket, reply_, events_);
+        step = mail::ReadReply(state_.socket, limits_.line, reply_, events_);
         if (Stopped(step)) return step;
         if (ResAcc(reply_, kAccepted)) {
             loggedIn_ = true;
@@ -281,7 +293,7 @@ host::Status Download::Fetch(int16_t count, bool& ended) {
     if (!appender) return Trapped(kDownloadPrefix, appender.error());
     appender_ = std::move(*appender);
 
-    Extractor extractor(state_.socket, store_.WorkDirectory(), events_);
+    Extractor extractor(state_.socket, store_.WorkDirectory(), limits_, events_);
     std::string message;
     for (int32_t n = 1; n <= count; ++n) {
         events_.DownloadStart(static_cast<int16_t>(n), count);
@@ -310,8 +322,8 @@ host::Status Download::StoreFetched() {
 host::Result<Step> Download::DeleteStored() {
     if (!account_.DeleteOnServer()) return Step::Ok;
     for (int32_t n = 1; n <= fetched_; ++n) {
-        host::Result<Step> step =
-            mail::Command(state_.socket, Numbered(u"DELE", n), kAccepted, reply_, events_);
+        host::Result<Step> step = mail::Command(state_.socket, limits_.line, Numbered(u"DELE", n),
+                                                kAccepted, reply_, events_);
         if (Stopped(step)) return step;
     }
     return Step::Ok;
@@ -319,7 +331,8 @@ host::Result<Step> Download::DeleteStored() {
 
 host::Result<Step> Download::Quit() {
     events_.Disconnecting();
-    host::Result<Step> step = mail::Command(state_.socket, u"QUIT ", kAccepted, reply_, events_);
+    host::Result<Step> step =
+        mail::Command(state_.socket, limits_.line, u"QUIT ", kAccepted, reply_, events_);
     if (Stopped(step)) return step;
     return mail::ReleaseAndReport(state_.socket, events_);
 }
@@ -327,10 +340,10 @@ host::Result<Step> Download::Quit() {
 }  // namespace
 
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
-                           TransferEvents& events, uint16_t port) {
+                           TransferEvents& events, uint16_t port, const MailLimits& limits) {
     host::Result<std::shared_ptr<Account>> account = store.Accounts()->Item(accountIndex);
     if (!account) return Trapped(kDownloadPrefix, account.error());
-    return Download(store, **account, state, events).Run(port);
+    return Download(store, **account, state, limits, events).Run(port);
 }
 
 }  // namespace postdesk

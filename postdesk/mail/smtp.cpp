@@ -61,8 +61,13 @@ host::Result<Envelope> EnvelopeOf(Mail& message) {
 class Sender {
   public:
     Sender(const Store& store, const Account& account, Folder& outbox, TransferEvents& events,
-           uint16_t port)
-        : store_(store), account_(account), outbox_(outbox), events_(events), port_(port) {}
+           uint16_t port, const MailLimits& limits)
+        : store_(store),
+          account_(account),
+          outbox_(outbox),
+          events_(events),
+          port_(port),
+          limits_(limits) {}
 
     // Sends message `index` of the Outbox. An error is a failure of the
     // run time, without the call's prefix.
@@ -83,6 +88,7 @@ class Sender {
     Folder& outbox_;
     TransferEvents& events_;
     uint16_t port_;
+    const MailLimits& limits_;
     int32_t socket_ = 0;
     std::u16string reply_;
 };
@@ -109,26 +115,33 @@ host::Result<Sent> Sender::Send(int32_t index, Mail& message) {
 }
 
 host::Result<Step> Sender::Transfer(const Envelope& envelope, Mail& message) {
-    host::Result<Step> step = mail::ReadAccepted(socket_, u"220", reply_, events_);
+    const size_t maxLine = limits_.line;
+    host::Result<Step> step = mail::ReadAccepted(socket_, maxLine, u"220", reply_, events_);
     if (Stopped(step)) return step;
     step = mail::SendLine(socket_, u"HELO default", events_);
     if (Stopped(step)) return step;
+    // The continued reply's lines and their CR LFs, as they came.
+    size_t replyBytes = 0;
     do {
-        step = mail::ReadAccepted(socket_, u"250", reply_, events_);
+        step = mail::ReadAccepted(socket_, maxLine, u"250", reply_, events_);
         if (Stopped(step)) return step;
+        replyBytes += reply_.size() + 2;
+        if (replyBytes > limits_.reply) return mail::ReplyTooLong(limits_.reply);
     } while (reply_.size() > 3 && reply_[3] == u'-');
 
-    step = mail::Command(socket_, u"MAIL FROM:<" + envelope.from + u">", u"250", reply_, events_);
+    step = mail::Command(socket_, maxLine, u"MAIL FROM:<" + envelope.from + u">", u"250", reply_,
+                         events_);
     if (Stopped(step)) return step;
     for (const std::u16string& recipient : envelope.to) {
-        step = mail::Command(socket_, u"RCPT TO:<" + recipient + u">", u"250", reply_, events_);
+        step = mail::Command(socket_, maxLine, u"RCPT TO:<" + recipient + u">", u"250", reply_,
+                             events_);
         if (Stopped(step)) return step;
     }
-    step = mail::Command(socket_, u"DATA", u"354", reply_, events_);
+    step = mail::Command(socket_, maxLine, u"DATA", u"354", reply_, events_);
     if (Stopped(step)) return step;
     step = Upload(message);
     if (Stopped(step)) return step;
-    return mail::Command(socket_, u".", u"250", reply_, events_);
+    return mail::Command(socket_, maxLine, u".", u"250", reply_, events_);
 }
 
 host::Result<Step> Sender::Upload(Mail& message) {
@@ -151,7 +164,8 @@ host::Result<Step> Sender::Upload(Mail& message) {
 host::Result<Step> Sender::Close() {
     for (int attempt = 0; attempt <= kQuitRepeats; ++attempt) {
         events_.Disconnecting();
-        host::Result<Step> step = mail::Command(socket_, u"QUIT", u"221", reply_, events_);
+        host::Result<Step> step =
+            mail::Command(socket_, limits_.line, u"QUIT", u"221", reply_, events_);
         if (!step || *step == Step::Failed) return step;
         if (*step == Step::Ok) return mail::ReleaseAndReport(socket_, events_);
     }
@@ -161,13 +175,13 @@ host::Result<Step> Sender::Close() {
 }  // namespace
 
 host::Status SendMails(const Store& store, int16_t accountIndex, TransferEvents& events,
-                       uint16_t port) {
+                       uint16_t port, const MailLimits& limits) {
     host::Result<std::shared_ptr<Account>> account = store.Accounts()->Item(accountIndex);
     if (!account) return Trapped(kPrefix, account.error());
     host::Result<std::shared_ptr<Folder>> outbox = store.Folders()->Item(FolderList::kOutbox);
     if (!outbox) return Trapped(kPrefix, outbox.error());
     const std::u16string name = (*account)->AccountName();
-    Sender sender(store, **account, **outbox, events, port);
+    Sender sender(store, **account, **outbox, events, port, limits);
     // A message moved to "Sent mails" leaves the Outbox, so the next one
     // takes its number.
     for (int32_t index = 1;;) {

@@ -24,6 +24,7 @@
 // handler must not start another exchange on the same control.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,27 @@ struct MailPorts {
 // with "Invalid property value" (380) naming its source.
 host::Result<MailPorts> ResolveMailPorts();
 
+// How much a server may send before the exchange gives up on it, in bytes
+// as they come over the wire: a line (of a reply or of a message, without
+// its CR LF), a reply of several lines (the continued lines of an SMTP
+// reply, with their CR LFs) and a downloaded message (as it is stored:
+// dot-stuffing removed, each line ended by CR LF). A server that sends
+// more ends the exchange with a run-time failure naming the limit, with
+// the socket closed at once and nothing more sent: neither DELE nor QUIT.
+struct MailLimits {
+    size_t line = 64 << 10;
+    size_t reply = 1 << 20;
+    size_t message = 256 << 20;
+};
+
+// The limits to use: the per-user settings "MaxLine", "MaxReply" and
+// "MaxMessage" (application "PostDesk", section "Limits"), each
+// overridden by the environment variable POSTDESK_MAX_LINE,
+// POSTDESK_MAX_REPLY or POSTDESK_MAX_MESSAGE, else MailLimits' own. A
+// value that is not a whole number of bytes from 1 to 1,073,741,824 (1 GiB)
+// is refused with "Invalid property value" (380) naming its source.
+host::Result<MailLimits> ResolveMailLimits();
+
 // Fetches every message of account `accountIndex` (1-based) from its
 // popServer on `port` into folder 1 ("Inbox"), each as one record with the
 // account's AccountName, the message's dot-stuffing removed and every line
@@ -103,8 +125,14 @@ host::Result<MailPorts> ResolveMailPorts();
 // "RetrieveMail.tmp": the server prepares the next message while the last
 // is saved, and the wire still carries each command after the whole reply
 // to the one before.
+//
+// A line or a message beyond `limits` ends the download with a failure
+// ("Sub DownloadMails failed: A line from the server is longer than ...",
+// "Sub ExtractMessage failed: Message 3 is longer than ..."); the messages
+// before it are stored as above, none is deleted on the server, and the
+// message that broke the limit is not kept.
 host::Status DownloadMails(const Store& store, int16_t accountIndex, DownloadState& state,
-                           TransferEvents& events, uint16_t port);
+                           TransferEvents& events, uint16_t port, const MailLimits& limits = {});
 
 // The file each message of a download passes through, in the work
 // directory: it holds the message fetched last and is removed when the
@@ -125,8 +153,10 @@ inline constexpr char16_t kOutputFileName[] = u"Output.tmp";
 // goes on with the next one. A socket failure raises WinsockError and ends
 // the call. A refused QUIT raises ResponseError and is sent again, at most
 // three times more; after the last refusal the socket is released without
-// Disconnected and the walk goes on.
+// Disconnected and the walk goes on. A reply line or a continued reply
+// beyond `limits` ends the call with a failure ("Sub SendMails failed: A
+// reply from the server is longer than ..."), the message in the Outbox.
 host::Status SendMails(const Store& store, int16_t accountIndex, TransferEvents& events,
-                       uint16_t port);
+                       uint16_t port, const MailLimits& limits = {});
 
 }  // namespace postdesk

@@ -217,9 +217,10 @@ namespace {
 
 // The line reading of ReceiveSocket, channels 0..10. `take` is handed the
 // bytes of the line without its CR LF, or empty text where Line is to be
-// emptied (the read failed or the peer closed first).
+// emptied (the read failed, the peer closed first or the line is longer
+// than `maxLength`).
 template <class Take>
-host::Result<bool> ReadLine(int32_t socket, int32_t channel, Take take) {
+host::Result<bool> ReadLine(int32_t socket, int32_t channel, size_t maxLength, Take take) {
     if (channel >= kChannels)
         return Trapped(u"Function ReceiveSocket failed: ",
                        host::RuntimeError(host::kErrSubscriptOutOfRange));
@@ -231,6 +232,14 @@ host::Result<bool> ReadLine(int32_t socket, int32_t channel, Take take) {
     char buffer[kLineReadSize];
     for (;;) {
         size_t end = pending.text.find("\r\n", searchFrom);
+        // The bytes of the line so far; the last may be the CR of its end.
+        size_t unended = (end == std::string::npos ? pending.text.size() : end) - pending.start;
+        if (unended > maxLength && !(end == std::string::npos && unended - 1 == maxLength &&
+                                     pending.text.back() == '\r')) {
+            take({});
+            return Trapped(u"Function ReceiveSocket failed: ",
+                           host::RuntimeError(host::kErrOverflow));
+        }
         if (end != std::string::npos) {
             take(std::string_view(pending.text).substr(pending.start, end - pending.start));
             pending.start = end + 2;
@@ -267,7 +276,8 @@ host::Result<bool> ReadLine(int32_t socket, int32_t channel, Take take) {
 
 }  // namespace
 
-host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel) {
+host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel,
+                                 size_t maxLength) {
     if (channel < 0) {
         if (g_starts == 0) return Fail(kWsaNotInitialised);
         if (socket <= 0) return Fail(kWsaNotSock);
@@ -281,13 +291,15 @@ host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t c
         line = platform::AnsiToUtf16(block);
         return true;
     }
-    return ReadLine(socket, channel,
+    return ReadLine(socket, channel, maxLength,
                     [&](std::string_view bytes) { platform::AnsiToUtf16(bytes, line); });
 }
 
-host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel) {
+host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel,
+                               size_t maxLength) {
     assert(channel >= 0 && "ReceiveLine reads lines only");
-    return ReadLine(socket, channel, [&](std::string_view bytes) { line.assign(bytes); });
+    return ReadLine(socket, channel, maxLength,
+                    [&](std::string_view bytes) { line.assign(bytes); });
 }
 
 void DiscardPending(int32_t channel) {

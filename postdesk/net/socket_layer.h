@@ -7,8 +7,9 @@
 // False, ErrorString() names the system's error with the Windows Sockets
 // name of the matching code ("WSAECONNREFUSED", "WSAETIMEDOUT", ...), so the
 // texts a host sees are those of the original. A failure of the function
-// itself (a text too long to send, a channel out of range) is an error
-// number 2 with the prefix "Function <name> failed: ".
+// itself (a text too long to send, a line longer than the caller takes, a
+// channel out of range) is an error number 2 with the prefix
+// "Function <name> failed: ".
 //
 // Text crosses the wire one byte per character, Windows-1252.
 //
@@ -60,10 +61,17 @@ host::Result<bool> SendSocket(int32_t socket, std::u16string_view text, int32_t 
 // the peer closes first. Socket 0 is False without a read. A channel above
 // 10 is a subscript-out-of-range error. A negative channel: one raw read of
 // at most 32,000 bytes into Line, the pending buffers untouched.
-host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel);
+//
+// A line of more than `maxLength` bytes (without its CR LF) is an overflow
+// error, with Line empty and the pending text kept, as soon as the bytes
+// pending show it: a peer that never ends a line makes the layer hold at
+// most one read more than `maxLength`. Raw reads have no such limit.
+host::Result<bool> ReceiveSocket(int32_t socket, std::u16string& line, int32_t channel,
+                                 size_t maxLength = SIZE_MAX);
 // ReceiveSocket for channels 0..10 with the line's bytes as they came, for
 // text that is kept in the code page it arrived in.
-host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel);
+host::Result<bool> ReceiveLine(int32_t socket, std::string& line, int32_t channel,
+                               size_t maxLength = SIZE_MAX);
 // Drops the text pending on Channel (0..10). The mail exchanges call it as
 // they open a connection, so that the rest of a line an earlier server cut
 // off is not taken for the start of the new server's first reply.

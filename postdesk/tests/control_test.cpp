@@ -270,16 +270,41 @@ TEST_F(ControlTest, EventsOfAnUnreachableServerAndAnotherControlsEndLeavesTheSoc
     EXPECT_FALSE(Exists("log.txt"));
 }
 
-TEST_F(ControlTest, ABadPortSettingIsLogged) {
-    ::setenv("POSTDESK_POP3_PORT", "pop", 1);
+// A setting of the exchanges that cannot be used: the exchange is logged
+// with the setting named, and does not start.
+struct BadSetting {
+    const char* name;
+    const char* variable;
+    const char* value;
+    const char16_t* method;
+    const char* logged;
+};
+
+class BadSettingTest : public ControlTest, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(BadSettingTest, IsLogged) {
+    const BadSetting& c = GetParam();
+    ::setenv(c.variable, c.value, 1);
     ComPtr<IDispatch> control = NewControl();
     Call(control.get(), u"Start", {Variant(Utf8ToUtf16(Path("mail")))});
     AddAccount(control.get(), u"home");
-    Call(control.get(), u"DownloadMails", {Variant(int16_t{1})});
-    ::unsetenv("POSTDESK_POP3_PORT");
-    EXPECT_TRUE(Log().starts_with("Sub DownloadMails failed: ")) << Log();
-    EXPECT_NE(Log().find("POSTDESK_POP3_PORT"), std::string::npos) << Log();
+    Events events(control.get());
+    Call(control.get(), c.method, {Variant(int16_t{1})});
+    ::unsetenv(c.variable);
+    EXPECT_TRUE(Log().starts_with(c.logged)) << Log();
+    EXPECT_NE(Log().find(c.variable), std::string::npos) << Log();
+    EXPECT_TRUE(events.seen.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadSettingTest,
+    ::testing::Values(BadSetting{"Pop3Port", "POSTDESK_POP3_PORT", "pop", u"DownloadMails",
+                                 "Sub DownloadMails failed: Invalid port"},
+                      BadSetting{"MaxLine", "POSTDESK_MAX_LINE", "64K", u"DownloadMails",
+                                 "Sub DownloadMails failed: Invalid limit"},
+                      BadSetting{"MaxReply", "POSTDESK_MAX_REPLY", "0", u"SendMails",
+                                 "Sub SendMails failed: Invalid limit"}),
+    [](const ::testing::TestParamInfo<BadSetting>& info) { return info.param.name; });
 
 TEST_F(ControlTest, TheComposerFilesInTheSharedOutboxAndCanBeSwapped) {
     ComPtr<IDispatch> control = NewControl();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,43 @@ TEST_F(SocketLayer, LinesAsBytesComeAsTheyCameFromTheSameChannel) {
     ASSERT_TRUE(cut);
     EXPECT_FALSE(*cut);
     EXPECT_EQ(bytes, "");
+    DiscardPending(0);
+}
+
+// A line of the limit's length comes even when its CR arrives in one read
+// and its LF in the next; a longer one is an overflow as soon as its bytes
+// show it, without waiting for its end, and stays pending.
+TEST_F(SocketLayer, ALineLongerThanTheLimitFailsAndStaysPending) {
+    // Made before the peer, so that they outlive its thread.
+    std::promise<void> checked;
+    std::future<void> allChecked = checked.get_future();
+    ScriptedPeer peer;
+    std::atomic<int> client{-1};
+    peer.Run([&](int conn) {
+        Send(conn, "fits5\r");
+        WaitUntilRead(client);
+        Send(conn, "\nsix666\r\nseven77");
+        // The connection stays open: the last line ends only by its length.
+        EXPECT_EQ(allChecked.wait_for(kWatchdog), std::future_status::ready);
+    });
+    Connect(peer);
+    client = socket_;
+    std::string line = "unset";
+
+    ASSERT_TRUE(*ReceiveLine(socket_, line, 0, 5));
+    EXPECT_EQ(line, "fits5");
+    host::Result<bool> tooLong = ReceiveLine(socket_, line, 0, 5);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().description, u"Function ReceiveSocket failed: Overflow");
+    EXPECT_EQ(line, "");
+    ASSERT_TRUE(*ReceiveLine(socket_, line, 0, 6));
+    EXPECT_EQ(line, "six666");
+    std::u16string wide = u"unset";
+    tooLong = ReceiveSocket(socket_, wide, 0, 6);
+    checked.set_value();
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error().description, u"Function ReceiveSocket failed: Overflow");
+    EXPECT_EQ(wide, u"");
     DiscardPending(0);
 }
 

@@ -66,8 +66,10 @@ class EventLog : public TransferEvents {
 // A started store with the account "home" (number 1) on 127.0.0.1.
 class TransferTest : public LoadedStoreTest {
   public:
-    host::Status Download(uint16_t port) { return DownloadMails(*store_, 1, state_, log_, port); }
-    host::Status Send(uint16_t port) { return SendMails(*store_, 1, log_, port); }
+    host::Status Download(uint16_t port) {
+        return DownloadMails(*store_, 1, state_, log_, port, limits_);
+    }
+    host::Status Send(uint16_t port) { return SendMails(*store_, 1, log_, port, limits_); }
 
   protected:
     void SetUp() override {
@@ -108,6 +110,7 @@ class TransferTest : public LoadedStoreTest {
     std::shared_ptr<Account> account_;
     DownloadState state_;
     EventLog log_;
+    MailLimits limits_;
 };
 
 // A message of `lines`, each ended by CR LF.

@@ -1,7 +1,8 @@
 // The download and the send against a scripted server on 127.0.0.1, for
 // the wire format and the replies real servers do not give: a refused
 // greeting, a continued HELO reply, a refused QUIT, a connection cut in the
-// middle of a message. Also the run-time failures and the port settings.
+// middle of a message, a server that sends without end. Also the run-time
+// failures and the settings for ports and limits.
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +29,9 @@ namespace {
 constexpr int kWatchdogMs = 10000;
 
 struct Step {
-    enum Kind { Say, Hear, Cut } kind;
-    std::string text;  // Say: sent as is
+    enum Kind { Say, Hear, Cut, Flood } kind;
+    std::string text;  // Say: sent as is; Flood: sent over and over
+    size_t bytes = 0;  // Flood: how much in all
 };
 Step Say(std::string line) {
     return {Step::Say, line + "\r\n"};
@@ -42,10 +45,16 @@ Step Hear() {
 Step Cut() {
     return {Step::Cut, {}};
 }
+// Sends `pattern` again and again, `bytes` in all or until the client
+// stops taking them: a server that does not stop.
+Step Flood(std::string pattern, size_t bytes) {
+    return {Step::Flood, std::move(pattern), bytes};
+}
 using Script = std::vector<Step>;
 
 // A server that takes one connection per script, in order, and plays it:
-// Say sends, Hear reads one line into the transcript, Cut closes at once.
+// Say sends, Hear reads one line into the transcript, Cut closes at once,
+// Flood sends until its bytes are gone or the client has closed.
 // After a script's last step it reads on until the client closes
 // ("<closed>") and records any line that still comes.
 class ScriptedServer {
@@ -82,11 +91,14 @@ class ScriptedServer {
         int conn = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         timeval watchdog{kWatchdogMs / 1000, 0};
         ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog);
+        ::setsockopt(conn, SOL_SOCKET, SO_SNDTIMEO, &watchdog, sizeof watchdog);
         std::string pending;
         bool open = true;
         for (const Step& step : script) {
             if (step.kind == Step::Say) {
                 ::send(conn, step.text.data(), step.text.size(), MSG_NOSIGNAL);
+            } else if (step.kind == Step::Flood) {
+                FloodWith(conn, step.text, step.bytes);
             } else if (step.kind == Step::Hear) {
                 std::string line;
                 if (!ReadLine(conn, pending, line)) {
@@ -106,6 +118,18 @@ class ScriptedServer {
         }
         ::close(conn);
         return true;
+    }
+    static void FloodWith(int conn, const std::string& pattern, size_t bytes) {
+        std::string block;
+        while (block.size() < (64 << 10)) block += pattern;
+        for (size_t sent = 0; sent < bytes;) {
+            // From where the last send stopped, so the pattern stays whole.
+            size_t from = sent % block.size();
+            ssize_t n = ::send(conn, block.data() + from,
+                               std::min(block.size() - from, bytes - sent), MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<size_t>(n);
+        }
     }
     static bool ReadLine(int conn, std::string& pending, std::string& line) {
         for (;;) {
@@ -570,6 +594,123 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, UnreachableTest,
                                            Unreachable{"Send", &TransferTest::Send}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server that sends more than the limits allow, against small limits:
+// the exchange ends with a failure naming the limit as soon as the bytes
+// show it, keeps what was stored before, deletes nothing and quits
+// nothing: no DELE, no QUIT, the Outbox message still there.
+constexpr MailLimits kSmallLimits{.line = 1000, .reply = 4000, .message = 10000};
+constexpr size_t kFloodBytes = 16 << 20;
+
+// A message of exactly kSmallLimits.message bytes as stored, with a line
+// of exactly kSmallLimits.line.
+std::string MessageAtTheLimits() {
+    std::string text = "Subject: one\r\n\r\n" + std::string(kSmallLimits.line, 'y') + "\r\n";
+    while (text.size() < kSmallLimits.message)
+        text +=
+            std::string(std::min<size_t>(98, kSmallLimits.message - text.size() - 2), 'w') + "\r\n";
+    return text;
+}
+
+struct Overflow {
+    const char* name;
+    host::Status (TransferTest::*run)(uint16_t);
+    Script (*script)();
+    const char16_t* failure;
+    std::vector<std::string> transcript;
+    std::vector<std::string> events;
+    std::vector<std::string> inbox;
+};
+
+class OverflowTest : public TransferTest, public ::testing::WithParamInterface<Overflow> {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransferTest::SetUp());
+        limits_ = kSmallLimits;
+        account_->SetDeleteOnServer(true);
+    }
+};
+
+TEST_P(OverflowTest, EndsTheExchangeKeepingWhatWasStoredAndDeletingNothing) {
+    const Overflow& c = GetParam();
+    Queue(Lines({"From: me@example.org", "To: a@example.org", "", "waiting"}));
+    ScriptedServer server;
+    server.Play({c.script()});
+
+    host::Status status = (this->*c.run)(server.port());
+
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().description, c.failure);
+    EXPECT_EQ(server.Transcript(), c.transcript);
+    EXPECT_EQ(log_.events, c.events);
+    EXPECT_EQ(Texts(1), c.inbox);
+    EXPECT_EQ(Texts(2).size(), 1u);
+    EXPECT_TRUE(Texts(3).empty());
+    EXPECT_FALSE(Exists("RetrieveMail.tmp"));
+    EXPECT_EQ(state_.socket, 0);
+}
+
+const std::vector<std::string> kPop3Login{"USER alice", "PASS secret", "STAT "};
+const std::vector<std::string> kPop3Events{"Connecting", "Connected", "Login", "Connected"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OverflowTest,
+    ::testing::Values(
+        Overflow{"Pop3GreetingWithoutLineEnd",
+                 &TransferTest::Download,
+                 [] { return Script{Flood("+OK ", kFloodBytes)}; },
+                 u"Sub DownloadMails failed: A line from the server is longer than the limit "
+                 u"MaxLine (1000 bytes)",
+                 {"<closed>"},
+                 {"Connecting", "Connected"},
+                 {}},
+        Overflow{"MessageThatNeverEnds",
+                 &TransferTest::Download,
+                 [] {
+                     Script script = Pop3Opening(2);
+                     Append<Step>(script,
+                                  {Hear(), Say("+OK"), SayRaw(MessageAtTheLimits() + ".\r\n"),
+                                   Hear(), Say("+OK"), Flood("endless\r\n", kFloodBytes)});
+                     return script;
+                 },
+                 u"Sub ExtractMessage failed: Message 2 is longer than the limit MaxMessage "
+                 u"(10000 bytes)",
+                 {"USER alice", "PASS secret", "STAT ", "RETR  1", "RETR  2", "<closed>"},
+                 {"Connecting", "Connected", "Login", "Connected", "DownloadStart 1/2",
+                  "DownloadStart 2/2"},
+                 {MessageAtTheLimits()}},
+        Overflow{"MessageLineThatNeverEnds",
+                 &TransferTest::Download,
+                 [] {
+                     Script script = Pop3Opening(1);
+                     Append<Step>(script, {Hear(), Say("+OK"), SayRaw("Subject: long\r\n\r\n"),
+                                           Flood("z", kFloodBytes)});
+                     return script;
+                 },
+                 u"Sub ExtractMessage failed: A line from the server is longer than the limit "
+                 u"MaxLine (1000 bytes)",
+                 {"USER alice", "PASS secret", "STAT ", "RETR  1", "<closed>"},
+                 {"Connecting", "Connected", "Login", "Connected", "DownloadStart 1/1"},
+                 {}},
+        Overflow{"SmtpGreetingWithoutLineEnd",
+                 &TransferTest::Send,
+                 [] { return Script{Flood("220 ", kFloodBytes)}; },
+                 u"Sub SendMails failed: A line from the server is longer than the limit MaxLine "
+                 u"(1000 bytes)",
+                 {"<closed>"},
+                 {"Connecting", "Connected"},
+                 {}},
+        Overflow{"ContinuedReplyThatNeverEnds",
+                 &TransferTest::Send,
+                 [] {
+                     return Script{Say("220 ready"), Hear(), Flood("250-more\r\n", kFloodBytes)};
+                 },
+                 u"Sub SendMails failed: A reply from the server is longer than the limit "
+                 u"MaxReply (4000 bytes)",
+                 {"HELO default", "<closed>"},
+                 {"Connecting", "Connected"},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PeerTest, AnAccountIndexOutOfRangeIsTheLogLineOfEachExchange) {
     host::Status download = DownloadMails(*store_, 2, state_, log_, 1);
     host::Status send = SendMails(*store_, 0, log_, 1);
@@ -623,6 +764,70 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"EmptyEnvironmentLeavesSetting", "1110", "", 1110},
                       PortCase{"NotANumber", "pop", nullptr, 0}, PortCase{"Zero", nullptr, "0", 0},
                       PortCase{"TooLarge", nullptr, "65536", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The limits: environment over setting over the standard value, each
+// limit on its own.
+struct LimitCase {
+    const char* name;
+    const char* key;       // the setting
+    const char* variable;  // the environment variable
+    size_t MailLimits::*limit;
+    const char* setting;      // or null for none
+    const char* environment;  // or null for none
+    size_t expected;          // 0: refused
+};
+
+class LimitTest : public ::testing::TestWithParam<LimitCase> {
+  protected:
+    void TearDown() override { ::unsetenv(GetParam().variable); }
+};
+
+TEST_P(LimitTest, ResolvesTheLimit) {
+    const LimitCase& c = GetParam();
+    if (c.setting) {
+        ASSERT_TRUE(platform::SaveSetting("PostDesk", "Limits", c.key, c.setting));
+    }
+    if (c.environment) ::setenv(c.variable, c.environment, 1);
+
+    host::Result<MailLimits> limits = ResolveMailLimits();
+
+    if (c.expected == 0) {
+        ASSERT_FALSE(limits);
+        EXPECT_EQ(limits.error().number, host::kErrInvalidPropertyValue);
+        EXPECT_EQ(
+            limits.error().description,
+            platform::AnsiToUtf16(
+                std::string("Invalid limit \"") + (c.environment ? c.environment : c.setting) +
+                "\" in " + (c.environment ? c.variable : "the setting " + std::string(c.key))));
+        return;
+    }
+    ASSERT_TRUE(limits);
+    MailLimits expected;
+    expected.*c.limit = c.expected;
+    EXPECT_EQ(limits->line, expected.line);
+    EXPECT_EQ(limits->reply, expected.reply);
+    EXPECT_EQ(limits->message, expected.message);
+}
+
+constexpr const char* kLine[] = {"MaxLine", "POSTDESK_MAX_LINE"};
+constexpr const char* kReply[] = {"MaxReply", "POSTDESK_MAX_REPLY"};
+constexpr const char* kMessage[] = {"MaxMessage", "POSTDESK_MAX_MESSAGE"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LimitTest,
+    ::testing::Values(
+        LimitCase{"Standard", kLine[0], kLine[1], &MailLimits::line, nullptr, nullptr, 64 << 10},
+        LimitCase{"LineSetting", kLine[0], kLine[1], &MailLimits::line, "512", nullptr, 512},
+        LimitCase{"ReplyEnvironmentOverSetting", kReply[0], kReply[1], &MailLimits::reply, "512",
+                  "2048", 2048},
+        LimitCase{"MessageOfOneGibibyte", kMessage[0], kMessage[1], &MailLimits::message, nullptr,
+                  "1073741824", size_t{1} << 30},
+        LimitCase{"MessageAboveOneGibibyte", kMessage[0], kMessage[1], &MailLimits::message,
+                  "1073741825", nullptr, 0},
+        LimitCase{"Zero", kLine[0], kLine[1], &MailLimits::line, nullptr, "0", 0},
+        LimitCase{"NotAWholeNumber", kReply[0], kReply[1], &MailLimits::reply, "64K", nullptr, 0},
+        LimitCase{"Negative", kMessage[0], kMessage[1], &MailLimits::message, nullptr, "-1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
