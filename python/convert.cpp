@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "object_ref.h"
 #include "platform/text.h"
@@ -14,6 +15,12 @@ using namespace host;
 namespace {
 
 constexpr double kExactDoubleLimit = 9007199254740992.0;  // 2^53
+// How deep lists and tuples may nest in one value: the conversion recurses
+// per level, and a list that contains itself would never end.
+constexpr int kMaxArrayDepth = 64;
+
+// ToVariant for a value `depth` lists or tuples down.
+Variant ToVariantAt(py::handle value, VarType declared, int depth);
 
 py::object Import(const char* module, const char* name) {
     return py::module_::import(module).attr(name);
@@ -70,10 +77,13 @@ Variant FromDateTime(py::handle value) {
     return Variant(d);
 }
 
-Variant FromSequence(py::handle value) {
+Variant FromSequence(py::handle value, int depth) {
+    if (depth > kMaxArrayDepth)
+        throw py::value_error("lists or tuples nested more than " + std::to_string(kMaxArrayDepth) +
+                              " deep (or containing themselves) cannot be passed");
     SafeArray array;
     array.elementType = VT_VARIANT;
-    for (py::handle item : value) array.elements.push_back(ToVariant(item));
+    for (py::handle item : value) array.elements.push_back(ToVariantAt(item, VT_VARIANT, depth));
     return Variant(std::move(array));
 }
 
@@ -105,6 +115,12 @@ void ThrowAutomationError(const AutomationError& error) {
 }
 
 Variant ToVariant(py::handle value, VarType declared) {
+    return ToVariantAt(value, declared, 0);
+}
+
+namespace {
+
+Variant ToVariantAt(py::handle value, VarType declared, int depth) {
     const VarType base = static_cast<VarType>(declared & VT_TYPEMASK);
     Variant v;
     if (value.is_none()) {
@@ -122,7 +138,7 @@ Variant ToVariant(py::handle value, VarType declared) {
     } else if (IsInstance(value, "datetime", "date")) {
         v = FromDateTime(value);
     } else if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-        v = FromSequence(value);
+        v = FromSequence(value, depth + 1);
     } else if (py::hasattr(value, "_oleobj_")) {
         v = Variant(value.attr("_oleobj_").cast<ObjectRef&>().Object());
     } else {
@@ -135,6 +151,8 @@ Variant ToVariant(py::handle value, VarType declared) {
     if (!converted) ThrowAutomationError(converted.error());
     return std::move(*converted);
 }
+
+}  // namespace
 
 py::object FromVariant(const Variant& given) {
     // Only a by-reference variant is copied: a call's result is read as it is.

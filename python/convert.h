@@ -7,7 +7,8 @@
 // of variants, a wrapped automation object its dispatch interface. With a
 // declared type other than Variant the value is converted to it by the run
 // time's rules. A value that fits none of these raises TypeError; a number
-// too large raises OverflowError.
+// too large raises OverflowError; lists and tuples nested more than 64 deep,
+// or containing themselves, raise ValueError.
 //
 // Variant to Python: Empty and Null are None, numbers int or float, Currency
 // decimal.Decimal, Date datetime.datetime, text str, Boolean bool, arrays

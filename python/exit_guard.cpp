@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -24,22 +25,49 @@ struct Inside {
 // exit may still use them.
 std::mutex& g_mutex = *new std::mutex;
 std::condition_variable& g_changed = *new std::condition_variable;
-bool g_closing = false;  // guarded by g_mutex
+bool g_closing = false;  // StopThreadsInPython has begun; guarded by g_mutex
+// BeginExit has run: written under g_mutex, read with or without it.
+std::atomic<bool> g_exiting{false};
+std::thread::id g_exitThread;  // the thread that ran BeginExit; guarded by g_mutex
+// The threads between a LockReleased's decision to take the lock back and
+// having it; changed without g_mutex, waited for under it.
+std::atomic<int> g_returning{0};
 // The threads in a PythonScope; guarded by g_mutex.
 std::map<std::thread::id, Inside>& g_inside = *new std::map<std::thread::id, Inside>;
 thread_local int t_depth = 0;  // the calling thread's PythonScopes
 
+// Called without the interpreter lock; never returns. The thread stays,
+// parked: what its frames hold stays reachable until the process ends, and
+// it never runs Python code again.
+[[noreturn]] void Park() {
+    {
+        std::lock_guard lock(g_mutex);
+        auto inside = g_inside.find(std::this_thread::get_id());
+        if (inside != g_inside.end()) inside->second.stopped = true;
+        g_changed.notify_all();
+    }
+    for (;;) pause();
+}
+
 // Called with the interpreter lock held; gives it up for good.
 [[noreturn]] void StopHere() {
     PyEval_SaveThread();
-    {
-        std::lock_guard lock(g_mutex);
-        g_inside[std::this_thread::get_id()].stopped = true;
-        g_changed.notify_all();
-    }
-    // The thread stays, parked: what its frames inside Python hold stays
-    // reachable until the process ends, and it never runs Python code again.
-    for (;;) pause();
+    Park();
+}
+
+// One thread fewer taking the lock back; wakes the exit handler, which may
+// wait for it.
+void ReturnedOrStopped() {
+    if (g_returning.fetch_sub(1) != 1 || !g_exiting.load()) return;
+    std::lock_guard lock(g_mutex);
+    g_changed.notify_all();
+}
+
+// Whether the exit handler has begun on a thread other than the calling one.
+bool ExitingElsewhere() {
+    if (!g_exiting.load()) return false;
+    std::lock_guard lock(g_mutex);
+    return g_exitThread != std::this_thread::get_id();
 }
 
 // The trace function set on the threads still inside Python at exit: runs
@@ -88,6 +116,35 @@ PythonScope::~PythonScope() {
     g_changed.notify_all();
 }
 
+LockReleased::LockReleased() : state_(PyEval_SaveThread()) {}
+
+LockReleased::~LockReleased() {
+    // Counted before the flag is read, and the flag set before the handler
+    // reads the count: either this thread sees the flag, or the handler sees
+    // this thread and waits until it has the lock.
+    g_returning.fetch_add(1);
+    if (ExitingElsewhere()) {
+        ReturnedOrStopped();
+        Park();
+    }
+    PyEval_RestoreThread(state_);
+    ReturnedOrStopped();
+}
+
+void BeginExit() {
+    std::lock_guard lock(g_mutex);
+    g_exitThread = std::this_thread::get_id();
+    g_exiting.store(true);
+}
+
+bool ExitBegun() {
+    return g_exiting.load();
+}
+
+void StopIfExiting() {
+    if (ExitingElsewhere()) StopHere();
+}
+
 void StopThreadsInPython() {
     const std::thread::id self = std::this_thread::get_id();
     std::vector<PyThreadState*> states;
@@ -106,7 +163,7 @@ void StopThreadsInPython() {
     g_changed.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [&] {
         for (const auto& [id, inside] : g_inside)
             if (id != self && !inside.stopped) return false;
-        return true;
+        return g_returning.load() == 0;
     });
 }
 

@@ -17,12 +17,22 @@
 //     takes it again and stays parked there until the process ends (what
 //     its frames hold stays reachable; a termination asked for while it was
 //     in Python is not carried out);
-//   - the handler waits up to kStopWaitMs for those threads, with the lock
-//     released. A thread that stays longer outside Python code (a system call
-//     that released the lock) is not waited for.
+//   - the handler waits up to kStopWaitMs for those threads, and for the
+//     threads already taking the lock back from a call out of Python (see
+//     below), with the lock released. A thread that stays longer outside
+//     Python code (a system call that released the lock) is not waited for.
+// Python threads (daemon threads still running as the handler runs) are
+// kept out the same way, from the handler's first step on (BeginExit): Python
+// ends such a thread when it takes the lock once finalisation has begun,
+// which unwinds the module's frames still on its stack. So a thread other
+// than the handler's stops for good, keeping what it holds,
+//   - as it starts a call into a component (StopIfExiting);
+//   - as it comes back from a call out of Python (WithoutLock: a call into a
+//     component, a pump, a release), instead of taking the lock again.
 //
 // Threads: every function may be called from any thread; g_mutex (in the
-// source) guards the registry of threads inside Python and the closing flag.
+// source) guards the registry of threads inside Python and the exiting
+// thread, and is held to write the closing flag.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +73,41 @@ bool RunInPython(F&& body) {
     return true;
 }
 
-// The exit handler's part, as described above. Called once, with the
-// interpreter lock held.
+// Releases the interpreter lock for its lifetime, which the calling thread
+// holds. On the way back, a thread other than the exit handler's stops for
+// good, without the lock, once the handler has begun.
+class LockReleased {
+  public:
+    LockReleased();
+    ~LockReleased();
+    LockReleased(const LockReleased&) = delete;
+    LockReleased& operator=(const LockReleased&) = delete;
+
+  private:
+    PyThreadState* state_;
+};
+
+// Runs `body` with the interpreter lock released if the calling thread
+// holds it.
+template <class F>
+decltype(auto) WithoutLock(F&& body) {
+    if (!PyGILState_Check()) return body();
+    LockReleased released;
+    return body();
+}
+
+// The exit handler's first step, on its thread, with the interpreter lock
+// held.
+void BeginExit();
+// Whether the exit handler has begun.
+bool ExitBegun();
+// Called with the interpreter lock as a thread starts a call into a
+// component: once the exit handler has begun, a thread other than the
+// handler's stops here for good; the handler's own thread returns.
+void StopIfExiting();
+
+// The exit handler's last step, as described above. Called once, with the
+// interpreter lock held, after BeginExit.
 void StopThreadsInPython();
 
 }  // namespace automation

@@ -52,8 +52,7 @@ py::dict DescribeParam(const ParamInfo& p) {
 // The type information of the object's interface as plain Python data, or
 // None for an object that has none.
 py::object DescribeInterface(const ObjectRef& ref) {
-    IDispatch* object = ref.Object().get();
-    const InterfaceInfo* info = WithoutLock([&] { return object->GetTypeInfo(); });
+    const InterfaceInfo* info = ref.Call([](IDispatch* object) { return object->GetTypeInfo(); });
     if (!info) return py::none();
     py::list members;
     for (const MemberInfo& m : info->members) {
@@ -89,9 +88,6 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
                    const py::sequence& types, const std::vector<DISPID>& namedIds,
                    std::vector<Variant>& byRef) {
     ReleaseDeferred();
-    // The object is taken with the interpreter lock held: an apartment-model
-    // object refuses a thread other than its own here.
-    IDispatch* object = ref.Object().get();
     const size_t count = py::len(args), typed = std::min(count, py::len(types));
     if (namedIds.size() > count) throw py::value_error("more named identifiers than arguments");
     // The types and values of a call with a few arguments stay on the stack.
@@ -117,8 +113,9 @@ Variant InvokeWith(const ObjectRef& ref, DISPID id, uint16_t flags, const py::se
             values[i] = ToVariant(arg, type);
         }
     }
-    Result<Variant> result =
-        WithoutLock([&] { return host::InvokeNamed(object, id, flags, values, namedIds); });
+    // An apartment-model object refuses a thread other than its own here.
+    Result<Variant> result = ref.Call(
+        [&](IDispatch* object) { return host::InvokeNamed(object, id, flags, values, namedIds); });
     if (!result) ThrowAutomationError(result.error());
     return std::move(*result);
 }
@@ -145,8 +142,7 @@ std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::stri
     std::vector<std::u16string> wide;
     for (const std::string& n : names) wide.push_back(platform::Utf8ToUtf16(n));
     std::vector<DISPID> ids(wide.size(), DISPID_UNKNOWN);
-    IDispatch* object = ref.Object().get();
-    HRESULT hr = WithoutLock([&] {
+    HRESULT hr = ref.Call([&](IDispatch* object) {
         return object->GetIDsOfNames(IID_NULL, wide.data(), static_cast<uint32_t>(wide.size()),
                                      LOCALE_USER_DEFAULT, ids.data());
     });
@@ -155,6 +151,10 @@ std::vector<DISPID> IdsOfNames(const ObjectRef& ref, const std::vector<std::stri
 }
 
 std::unique_ptr<ObjectRef> Create(const std::string& name) {
+    // Objects made now would outlive the release of everything at exit.
+    StopIfExiting();
+    if (ExitBegun())
+        ThrowAutomationError(RuntimeError(kErrCannotCreateObject, u"The interpreter is exiting"));
     ReleaseDeferred();
     std::u16string wide = platform::Utf8ToUtf16(name);
     Result<ComPtr<IDispatch>> created = WithoutLock([&] { return CreateObject(wide); });
@@ -208,10 +208,11 @@ PYBIND11_MODULE(automation, m) {
           "Dispatches the calling thread's messages as they come for up to timeout_ms "
           "milliseconds, or until until() is true; returns whether until() held.");
 
-    // Components stop calling into Python before the interpreter ends: the
-    // objects still alive are released, then the component threads still
-    // inside Python are stopped.
+    // Components stop calling into Python before the interpreter ends: new
+    // objects are refused, the objects still alive are released, then the
+    // threads still inside Python, or coming back to it, are stopped.
     py::module_::import("atexit").attr("register")(py::cpp_function([] {
+        BeginExit();
         ReleaseEverything();
         StopThreadsInPython();
     }));

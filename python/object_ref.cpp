@@ -308,6 +308,7 @@ ObjectRef::~ObjectRef() {
 }
 
 const ComPtr<IDispatch>& ObjectRef::Object() const {
+    StopIfExiting();
     if (!object_) ThrowAutomationError(RuntimeError(kErrObjectNotSet));
     if (!anyThread_ && platform::GetCurrentThreadId() != owner_) {
         ThrowAutomationError(AutomationError{

@@ -27,6 +27,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "exit_guard.h"
 #include "host/events.h"
 #include "platform/threads.h"
 
@@ -120,10 +121,27 @@ class ObjectRef {
 
     // Another reference to the object, belonging where this one does.
     std::unique_ptr<ObjectRef> Clone() const;
-    // The object, for a call; needs the interpreter lock. Raises
-    // AutomationError 91 once it has been released at the interpreter's
-    // exit, and RPC_E_WRONG_THREAD on a thread other than its own.
+    // The object, for a call; needs the interpreter lock. Once the exit
+    // handler has begun, a thread other than the handler's stops here for
+    // good (StopIfExiting). Raises AutomationError 91 once the object has
+    // been released at the interpreter's exit, and RPC_E_WRONG_THREAD on a
+    // thread other than its own.
     const host::ComPtr<host::IDispatch>& Object() const;
+    // Runs `call(IDispatch*)` on the object with the interpreter lock
+    // released, which the calling thread holds. The call holds a reference
+    // of its own from start to end, since the exit handler may release this
+    // one meanwhile; taken as Object() does (so refused as it refuses), and
+    // released before the lock is taken back (its release may be the
+    // object's teardown).
+    template <class F>
+    auto Call(F&& call) const {
+        host::ComPtr<host::IDispatch> object = Object();
+        return WithoutLock([&] {
+            auto result = call(object.get());
+            object.Reset();
+            return result;
+        });
+    }
     // The object's identity (its IUnknown), from any thread; 0 once released.
     uintptr_t Identity() const;
     bool Released() const { return !object_; }
@@ -161,14 +179,5 @@ void ReleaseOn(uint32_t owner, std::function<void()> release);
 // lock. Called at the start of every call into a component and by the
 // pumps.
 void ReleaseDeferred();
-
-// Runs `body` with the interpreter lock released if the calling thread
-// holds it.
-template <class F>
-decltype(auto) WithoutLock(F&& body) {
-    if (!PyGILState_Check()) return body();
-    py::gil_scoped_release release;
-    return body();
-}
 
 }  // namespace automation

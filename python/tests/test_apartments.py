@@ -1,13 +1,18 @@
 # Which threads may call an object: an apartment-model object (the value
 # list) serves only the thread that made it and refuses the others with the
 # wrong-thread error; a free-threaded one (the thread control, "Both")
-# serves every thread.
+# serves every thread, including daemon threads still calling it while the
+# interpreter exits.
+import os
+import subprocess
+import sys
+import textwrap
 import threading
 
 import pytest
 
 import automation
-from conftest import register
+from conftest import BUILD, register
 
 WATCHDOG = 10  # seconds any single wait may take before the test fails
 WRONG_THREAD = 0x8001010E
@@ -86,3 +91,63 @@ def test_a_free_threaded_object_serves_every_thread():
     control = automation.Dispatch("Skein.Thread")
     results = on_threads(4, lambda i: [control.ModifyThread(5) for _ in range(100)])
     assert results == [None] * 4
+
+
+EXIT_SCRIPT = textwrap.dedent("""
+    import threading, automation
+    probe = automation.Dispatch("ProbeLib.Probe")   # free-threaded
+    numbers = list(range(1000))
+    probe.Sum(numbers)                               # the conversion's imports done
+    started = threading.Barrier(5)
+
+    def keep_calling():
+        started.wait(10)
+        while True:
+            probe.Sum(numbers)
+
+    for _ in range(4):
+        threading.Thread(target=keep_calling, daemon=True).start()
+    started.wait(10)
+""")
+
+
+def test_daemon_threads_calling_an_object_while_the_interpreter_exits(probe_registered):
+    # The exit handler releases the object while calls are under way: each
+    # call keeps the object alive to its end, later calls are refused, and
+    # a thread coming back once the interpreter is ending stays out of it.
+    # Several processes at once, since the fault showed only in some runs.
+    # Python leaves what its daemon threads hold unfreed at exit (a script
+    # without the module shows it), so the leak check is off there.
+    env = dict(os.environ, PYTHONPATH=str(BUILD / "python"),
+               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    runs = [subprocess.Popen([sys.executable, "-c", EXIT_SCRIPT], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(4)]
+    for run in runs:
+        out, err = run.communicate(timeout=60)
+        assert (run.returncode, out, err) == (0, "", "")
+
+
+LATE_SCRIPT = textwrap.dedent("""
+    import atexit
+
+    def after_the_module():                          # runs after the module's exit handler
+        for call in (lambda: probe.Add(1, 2), lambda: automation.Dispatch("ProbeLib.Probe")):
+            try:
+                call()
+            except automation.AutomationError as e:
+                print(e.number, e.description)
+
+    atexit.register(after_the_module)
+    import automation
+    probe = automation.Dispatch("ProbeLib.Probe")
+""")
+
+
+def test_calls_after_the_exit_handler_are_refused(probe_registered):
+    env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+    done = subprocess.run([sys.executable, "-c", LATE_SCRIPT], env=env, capture_output=True,
+                          text=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines() == ["91 Object variable or With block variable not set",
+                                        "429 The interpreter is exiting"]

@@ -111,15 +111,41 @@ def test_lists_and_tuples_become_arrays(probe):
     assert probe.Swap([1, "a", None], 0)[1] == (1, "a", None)
 
 
+def nested(depth):
+    """A list holding a list ... `depth` lists deep, around the number 1."""
+    value = 1
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+def containing_itself():
+    value = [1]
+    value.append(value)
+    return value
+
+
 @pytest.mark.parametrize("value, error", [
     (2**60, ValueError),
     (decimal.Decimal("1e20"), ValueError),
     (object(), TypeError),
     ({"a": 1}, TypeError),
-], ids=["huge-int", "huge-decimal", "object", "dict"])
+    (containing_itself(), ValueError),
+    (nested(65), ValueError),
+    (nested(100000), ValueError),
+], ids=["huge-int", "huge-decimal", "object", "dict", "self-containing", "one-too-deep",
+        "very-deep"])
 def test_values_without_an_automation_form_are_refused(probe, value, error):
     with pytest.raises(error):
         probe.Describe(value)
+
+
+def test_arrays_nest_up_to_the_limit(probe):
+    back = probe.Swap(nested(64), 0)[1]
+    for _ in range(64):
+        assert type(back) is tuple and len(back) == 1
+        back = back[0]
+    assert back == 1
 
 
 # ---- errors -----------------------------------------------------------------
