@@ -177,6 +177,7 @@ const Glyph& GlyphOf(Realized& font, char32_t c) {
 // Text as code points (surrogate pairs joined).
 std::u32string CodePoints(std::u16string_view text) {
     std::u32string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) out += CodePointAt(text, &i);
     return out;
 }
@@ -259,6 +260,7 @@ Line StripPrefix(std::u32string_view text, bool keepPrefix) {
 
 std::u32string ExpandTabs(Realized& font, std::u32string_view text, unsigned format) {
     std::u32string out;
+    out.reserve(text.size());
     int stop = 8 * font.metrics.tmAveCharWidth;
     int width = 0;  // of `out`, kept as it grows
     for (char32_t c : text) {
@@ -305,37 +307,27 @@ size_t FittingLength(Realized& font, std::u32string_view text, bool keepPrefix, 
 
 // Splits at line breaks (unless single-line) and, with DT_WORDBREAK, at the
 // last blank that keeps a line within maxWidth. Each line measures its
-// characters once, up to the first that does not fit, so that wrapping takes
-// time linear in the text.
+// characters once, up to the first that does not fit, and paragraphs are
+// views of the text, so that wrapping takes time linear in the text.
 std::vector<std::u32string> BreakLines(Realized& font, std::u32string_view text, unsigned format,
                                        int maxWidth) {
-    std::vector<std::u32string> raw;
+    std::vector<std::u32string> lines;
     if (format & DT_SINGLELINE) {
         std::u32string one;
         for (char32_t c : text) {
             if (c != U'\r' && c != U'\n') one += c;
         }
-        raw.push_back(one);
-    } else {
-        std::u32string current;
-        for (size_t i = 0; i < text.size(); ++i) {
-            char32_t c = text[i];
-            if (c == U'\r' || c == U'\n') {
-                raw.push_back(current);
-                current.clear();
-                if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-                continue;
-            }
-            current += c;
-        }
-        if (!current.empty() || raw.empty()) raw.push_back(current);
+        lines.push_back(std::move(one));
+        return lines;
     }
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return raw;
-    std::vector<std::u32string> lines;
-    bool keepPrefix = format & DT_NOPREFIX;
-    for (const std::u32string& paragraph : raw) {
-        std::u32string_view rest = paragraph;
-        while (true) {
+    bool wrap = format & DT_WORDBREAK, keepPrefix = format & DT_NOPREFIX;
+    for (size_t start = 0;;) {
+        // A paragraph ends at CR, LF or CR LF; text after the last break
+        // makes one only when there is some (or no paragraph before it).
+        size_t end = text.find_first_of(U"\r\n", start);
+        std::u32string_view rest = text.substr(start, end - start);
+        if (end == std::u32string_view::npos && rest.empty() && !lines.empty()) break;
+        while (wrap) {
             size_t fits = FittingLength(font, rest, keepPrefix, maxWidth);
             if (fits == rest.size()) break;
             // The last blank after the first character whose line fits.
@@ -346,6 +338,9 @@ std::vector<std::u32string> BreakLines(Realized& font, std::u32string_view text,
             rest = next == std::u32string_view::npos ? std::u32string_view() : rest.substr(next);
         }
         lines.emplace_back(rest);
+        if (end == std::u32string_view::npos) break;
+        start = end + 1;
+        if (text[end] == U'\r' && start < text.size() && text[start] == U'\n') ++start;
     }
     return lines;
 }
