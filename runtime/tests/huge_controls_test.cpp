@@ -45,7 +45,8 @@ class HugeControlTest : public ::testing::Test {
         ASSERT_GT(pages, 0);
         rlimit limit{};
         ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
-        limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512 << 20);
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512 << 20);
+        limit.rlim_cur = std::min(room, limit.rlim_max);
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
 #endif
     }
