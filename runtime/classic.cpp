@@ -176,10 +176,14 @@ void ScrollBar(HDC dc, const RECT& rect, bool horizontal, bool active, int thumb
     RECT track = horizontal ? RECT{first.right, rect.top, last.left, rect.bottom}
                             : RECT{rect.left, first.bottom, rect.right, last.top};
     if (track.Empty()) return;
-    // The track is a dither of the face and highlight colours.
+    // The track is a dither of the face and highlight colours, set pixel by
+    // pixel where the context can show them.
     COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
-    for (int y = track.top; y < track.bottom; ++y) {
-        for (int x = track.left; x < track.right; ++x) {
+    RECT visible;
+    GetClipBox(dc, &visible);
+    visible = IntersectRects(track, visible);
+    for (int y = visible.top; y < visible.bottom; ++y) {
+        for (int x = visible.left; x < visible.right; ++x) {
             SetPixel(dc, x, y, ((x + y) & 1) ? light : face);
         }
     }

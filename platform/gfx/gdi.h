@@ -194,6 +194,12 @@ bool SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 // logical (origin-relative) coordinates.
 bool SelectClipRgn(HDC dc, HRGN region);
 bool IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// The smallest rectangle, in logical coordinates, around the pixels drawing
+// can change: the bitmap's, within the clip region. Returns NULLREGION (and
+// an empty rectangle) when there are none, otherwise SIMPLEREGION or
+// COMPLEXREGION as the clip region is one rectangle or not; RGN_ERROR for an
+// unknown context or a null rectangle.
+int GetClipBox(HDC dc, RECT* rect);
 // Saves origin, clip, selected objects, colours and modes; RestoreDC(dc, -1)
 // returns to the last saved state.
 int SaveDC(HDC dc);
@@ -323,6 +329,13 @@ inline constexpr int RGN_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREG
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// The part of the ellipse's or the rounded rectangle's region inside `within`
+// (what RGN_AND with CreateRectRgn of `within` leaves), built in time and
+// memory that follow the size of `within`, not the shape's: a shape far
+// larger than any bitmap costs what the part a paint can show costs.
+HRGN CreateEllipticRgnWithin(int left, int top, int right, int bottom, const RECT& within);
+HRGN CreateRoundRectRgnWithin(int left, int top, int right, int bottom, int width, int height,
+                              const RECT& within);
 // dest = a op b (RGN_COPY: dest = a). dest may be a or b. Returns the kind
 // of the result, RGN_ERROR for an unknown handle or mode.
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);

@@ -142,6 +142,11 @@ class SpanWriter {
         return At(x0, y0);
     }
     ptrdiff_t Stride() const { return bitmap_.width; }
+    // The smallest logical rectangle around every pixel a write can change
+    // (the bitmap within the clip region's box); empty when none can be.
+    // Primitives loop over its rows and columns only, so that a shape far
+    // larger than the bitmap costs what the bitmap can show.
+    RECT VisibleBox() const;
     // Inverts the colour of one pixel.
     void Invert(int x, int y);
     bool Visible(int x, int y) const;
@@ -154,11 +159,17 @@ class SpanWriter {
     int ox_, oy_;
 };
 
-// Ellipse rows: for the box [left, right) x [top, bottom), the inclusive
-// first and last column of each row (first > last for a row with none).
-std::vector<std::pair<int, int>> EllipseRows(int left, int top, int right, int bottom);
-std::vector<std::pair<int, int>> RoundRectRows(int left, int top, int right, int bottom, int ew,
-                                               int eh);
+// A shape's rows from row `top` down: the inclusive first and last column of
+// each (first > last for a row with none).
+struct ShapeRows {
+    int top = 0;
+    std::vector<std::pair<int, int>> rows;
+};
+// The rows [from, to) (clamped to the box) of the ellipse in the box
+// [left, right) x [top, bottom), and of the rectangle rounded by an ellipse
+// ew x eh at its corners. Only the rows asked for are computed.
+ShapeRows EllipseRows(int left, int top, int right, int bottom, int from, int to);
+ShapeRows RoundRectRows(int left, int top, int right, int bottom, int ew, int eh, int from, int to);
 
 // Fills 32-bit pixels with wide stores.
 void FillPixels(uint32_t* to, uint32_t pixel, size_t count);

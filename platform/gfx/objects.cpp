@@ -471,6 +471,14 @@ bool IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     return true;
 }
 
+int GetClipBox(HDC dc, RECT* rect) {
+    HDC__* d = LookupDc(dc);
+    if (!d || !rect) return RGN_ERROR;
+    *rect = SpanWriter(*d).VisibleBox();
+    if (rect->Empty()) return NULLREGION;
+    return d->state.clip ? d->state.clip->Kind() : SIMPLEREGION;
+}
+
 int SaveDC(HDC dc) {
     HDC__* d = LookupDc(dc);
     if (!d) return 0;

@@ -58,49 +58,70 @@ void SpanWriter::Invert(int x, int y) {
     if (Visible(x, y)) *At(x, y) ^= 0xFFFFFF;
 }
 
-std::vector<std::pair<int, int>> EllipseRows(int left, int top, int right, int bottom) {
-    std::vector<std::pair<int, int>> rows;
-    int w = right - left, h = bottom - top;
-    if (w <= 0 || h <= 0) return rows;
-    // Pixel centres inside the ellipse through the box's outer pixel centres,
-    // its radii widened by a quarter pixel: the 3 x 3 box gives the plus sign,
-    // larger boxes touch all four sides of the box.
-    double cx = left + (w - 1) / 2.0, cy = top + (h - 1) / 2.0;
-    double ra = (w - 1) / 2.0 + 0.25, rb = (h - 1) / 2.0 + 0.25;
-    rows.reserve(h);
-    for (int y = top; y < bottom; ++y) {
-        double dy = (y - cy) / rb;
-        double q = 1.0 - dy * dy;
-        if (q < 0) {
-            rows.push_back({1, 0});
-            continue;
-        }
-        double half = ra * std::sqrt(q);
-        int first = int(std::ceil(cx - half - 1e-9));
-        first = std::max(first, left);
-        rows.push_back({first, left + right - 1 - first});
-    }
-    // The shape is symmetric top to bottom as well.
-    for (int i = 0; i < h / 2; ++i) rows[h - 1 - i] = rows[i];
-    return rows;
+RECT SpanWriter::VisibleBox() const {
+    RECT box{0, 0, bitmap_.width, bitmap_.height};
+    if (dc_.state.clip) box = IntersectRects(box, dc_.state.clip->Box());
+    if (box.Empty()) return RECT{};
+    return OffsetRect(box, -ox_, -oy_);
 }
 
-std::vector<std::pair<int, int>> RoundRectRows(int left, int top, int right, int bottom, int ew,
-                                               int eh) {
+namespace {
+
+// Row y of the ellipse in the box: pixel centres inside the ellipse through
+// the box's outer pixel centres, its radii widened by a quarter pixel (the
+// 3 x 3 box gives the plus sign, larger boxes touch all four sides of the
+// box). The lower half repeats the upper half's rows, so that the shape is
+// symmetric top to bottom.
+std::pair<int, int> EllipseRow(int left, int top, int right, int bottom, int y) {
     int w = right - left, h = bottom - top;
-    std::vector<std::pair<int, int>> rows;
-    if (w <= 0 || h <= 0) return rows;
+    int i = y - top;
+    if (i >= h - h / 2) i = h - 1 - i;
+    double cx = left + (w - 1) / 2.0, cy = top + (h - 1) / 2.0;
+    double ra = (w - 1) / 2.0 + 0.25, rb = (h - 1) / 2.0 + 0.25;
+    double dy = (top + i - cy) / rb;
+    double q = 1.0 - dy * dy;
+    if (q < 0) return {1, 0};
+    double half = ra * std::sqrt(q);
+    int first = std::max(int(std::ceil(cx - half - 1e-9)), left);
+    return {first, left + right - 1 - first};
+}
+
+// The rows [from, to) of the box, clamped to it; the rows are sized, not set.
+ShapeRows RowsWithin(int top, int bottom, int from, int to) {
+    ShapeRows shape;
+    shape.top = std::max(from, top);
+    shape.rows.resize(size_t(std::max(0, std::min(to, bottom) - shape.top)));
+    return shape;
+}
+
+}  // namespace
+
+ShapeRows EllipseRows(int left, int top, int right, int bottom, int from, int to) {
+    if (right <= left || bottom <= top) return ShapeRows{};
+    ShapeRows shape = RowsWithin(top, bottom, from, to);
+    for (size_t i = 0; i < shape.rows.size(); ++i) {
+        shape.rows[i] = EllipseRow(left, top, right, bottom, shape.top + int(i));
+    }
+    return shape;
+}
+
+ShapeRows RoundRectRows(int left, int top, int right, int bottom, int ew, int eh, int from,
+                        int to) {
+    int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return ShapeRows{};
     ew = std::clamp(ew, 0, w);
     eh = std::clamp(eh, 0, h);
-    rows.assign(h, {left, right - 1});
-    if (ew < 2 || eh < 2) return rows;
-    std::vector<std::pair<int, int>> corner = EllipseRows(0, 0, ew, eh);
-    for (int i = 0; i < eh / 2; ++i) {
-        int inset = corner[i].first;
-        rows[i] = {left + inset, right - 1 - inset};
-        rows[h - 1 - i] = rows[i];
+    bool corners = ew >= 2 && eh >= 2;
+    ShapeRows shape = RowsWithin(top, bottom, from, to);
+    for (size_t k = 0; k < shape.rows.size(); ++k) {
+        // Rows within half a corner's height of the top or bottom are inset
+        // as the corner ellipse's upper rows are.
+        int i = shape.top + int(k) - top;
+        int fromEdge = std::min(i, h - 1 - i);
+        int inset = corners && fromEdge < eh / 2 ? EllipseRow(0, 0, ew, eh, fromEdge).first : 0;
+        shape.rows[k] = {left + inset, right - 1 - inset};
     }
-    return rows;
+    return shape;
 }
 
 }  // namespace gfx
@@ -192,16 +213,18 @@ struct Painter {
         }
     }
 
-    // A convex-by-rows shape given as one inclusive span per row, starting at
-    // row top: outlined in the pen (every pixel with a side neighbour outside
-    // the shape) and filled inside with the brush.
-    void Shape(int top, const std::vector<std::pair<int, int>>& rows) {
+    // A convex-by-rows shape given as one inclusive span per row: outlined in
+    // the pen (every pixel with a side neighbour outside the shape) and
+    // filled inside with the brush. Only rows [from, to) are drawn; `shape`
+    // holds the rows just above and below them too, where the shape has them.
+    void Shape(const ShapeRows& shape, int from, int to) {
+        const auto& rows = shape.rows;
         int n = int(rows.size());
         auto empty = [&](int i) { return i < 0 || i >= n || rows[i].first > rows[i].second; };
-        for (int i = 0; i < n; ++i) {
+        for (int i = std::max(0, from - shape.top); i < std::min(n, to - shape.top); ++i) {
             auto [a, b] = rows[i];
             if (a > b) continue;
-            int y = top + i;
+            int y = shape.top + i;
             if (penNull()) {
                 if (!brushNull()) w.Span(y, a, b + 1, brushPixel());
                 continue;
@@ -392,22 +415,31 @@ bool DrawShape(HDC dc, int left, int top, int right, int bottom, Rows rowsOf) {
         --right;
         --bottom;
     }
-    painter.Shape(top, rowsOf(left, top, right, bottom));
+    // Only rows that can show are built: the visible ones and, either side,
+    // as many as the pen is wide, plus one more whose emptiness decides
+    // where the outline of its neighbour runs.
+    RECT visible = painter.w.VisibleBox();
+    if (visible.Empty()) return true;
+    int reach = std::max(1, painter.pen().width);
+    int from = visible.top - reach, to = visible.bottom + reach;
+    painter.Shape(rowsOf(left, top, right, bottom, from - 1, to + 1), from, to);
     return true;
 }
 
 }  // namespace
 
 bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    return DrawShape(dc, left, top, right, bottom, [](int l, int t, int r, int b) {
-        return std::vector<std::pair<int, int>>(size_t(std::max(0, b - t)), {l, r - 1});
-    });
+    return DrawShape(dc, left, top, right, bottom,
+                     [](int l, int t, int r, int b, int from, int to) {
+                         return RoundRectRows(l, t, r, b, 0, 0, from, to);
+                     });
 }
 
 bool RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
-    return DrawShape(dc, left, top, right, bottom, [&](int l, int t, int r, int b) {
-        return RoundRectRows(l, t, r, b, width, height);
-    });
+    return DrawShape(dc, left, top, right, bottom,
+                     [&](int l, int t, int r, int b, int from, int to) {
+                         return RoundRectRows(l, t, r, b, width, height, from, to);
+                     });
 }
 
 bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
@@ -434,7 +466,8 @@ bool FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
     if (b->null) return true;
     SpanWriter w(*d);
     uint32_t pixel = PixelFromColor(b->Color());
-    for (int y = rect.top; y < rect.bottom; ++y) w.Span(y, rect.left, rect.right, pixel);
+    RECT visible = IntersectRects(rect, w.VisibleBox());
+    for (int y = visible.top; y < visible.bottom; ++y) w.Span(y, rect.left, rect.right, pixel);
     return true;
 }
 
@@ -447,7 +480,9 @@ bool FrameRect(HDC dc, const RECT& rect, HBRUSH brush) {
     uint32_t pixel = PixelFromColor(b->Color());
     w.Span(rect.top, rect.left, rect.right, pixel);
     w.Span(rect.bottom - 1, rect.left, rect.right, pixel);
-    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+    RECT visible = w.VisibleBox();
+    for (int y = std::max(rect.top + 1, visible.top); y < std::min(rect.bottom - 1, visible.bottom);
+         ++y) {
         w.Pixel(rect.left, y, pixel);
         w.Pixel(rect.right - 1, y, pixel);
     }
@@ -463,11 +498,13 @@ bool DrawFocusRect(HDC dc, const RECT& rect) {
     auto dot = [&](int x, int y) {
         if (((x + y) & 1) == 0) w.Invert(x, y);
     };
-    for (int x = rect.left; x < rect.right; ++x) {
+    RECT visible = w.VisibleBox();
+    for (int x = std::max(rect.left, visible.left); x < std::min(rect.right, visible.right); ++x) {
         dot(x, rect.top);
         if (rect.bottom - 1 > rect.top) dot(x, rect.bottom - 1);
     }
-    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+    for (int y = std::max(rect.top + 1, visible.top); y < std::min(rect.bottom - 1, visible.bottom);
+         ++y) {
         dot(rect.left, y);
         if (rect.right - 1 > rect.left) dot(rect.right - 1, y);
     }
@@ -587,16 +624,18 @@ bool DrawEdge(HDC dc, RECT* rect, unsigned edge, unsigned flags) {
     if (!d || !rect) return false;
     SpanWriter w(*d);
     RECT r = *rect;
+    RECT visible = w.VisibleBox();
     auto ring = [&](int topLeftColor, int bottomRightColor) {
         if (r.Empty()) return;
         uint32_t tl = PixelFromColor(GetSysColor(topLeftColor));
         uint32_t br = PixelFromColor(GetSysColor(bottomRightColor));
+        int top = std::max(r.top, visible.top), bottom = std::min(r.bottom, visible.bottom);
         if (flags & BF_TOP) w.Span(r.top, r.left, r.right - 1, tl);
         if (flags & BF_LEFT)
-            for (int y = r.top; y < r.bottom - 1; ++y) w.Pixel(r.left, y, tl);
+            for (int y = top; y < std::min(r.bottom - 1, bottom); ++y) w.Pixel(r.left, y, tl);
         if (flags & BF_BOTTOM) w.Span(r.bottom - 1, r.left, r.right, br);
         if (flags & BF_RIGHT)
-            for (int y = r.top; y < r.bottom; ++y) w.Pixel(r.right - 1, y, br);
+            for (int y = top; y < bottom; ++y) w.Pixel(r.right - 1, y, br);
         r = RECT{r.left + ((flags & BF_LEFT) ? 1 : 0), r.top + ((flags & BF_TOP) ? 1 : 0),
                  r.right - ((flags & BF_RIGHT) ? 1 : 0), r.bottom - ((flags & BF_BOTTOM) ? 1 : 0)};
     };

@@ -153,11 +153,18 @@ HRGN MakeRegion(RegionData data) {
     return r;
 }
 
-// Inclusive shape rows to region rows (exclusive right edge).
-RegionData FromShapeRows(int top, std::vector<std::pair<int, int>> rows) {
-    for (auto& row : rows) ++row.second;
-    return RegionData::FromRowSpans(top, rows);
+// Inclusive shape rows to region rows (exclusive right edge), cut to the
+// columns of `within` (whose rows the shape's rows were built for).
+RegionData FromShapeRows(const ShapeRows& shape, const RECT& within) {
+    std::vector<std::pair<int, int>> rows;
+    rows.reserve(shape.rows.size());
+    for (auto [first, last] : shape.rows) {
+        rows.push_back({std::max(first, within.left), std::min(last + 1, within.right)});
+    }
+    return RegionData::FromRowSpans(shape.top, rows);
 }
+
+constexpr RECT kEverywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 
 }  // namespace
 
@@ -166,15 +173,26 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
-    return MakeRegion(FromShapeRows(top, EllipseRows(left, top, right, bottom)));
+    return CreateEllipticRgnWithin(left, top, right, bottom, kEverywhere);
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    return CreateRoundRectRgnWithin(left, top, right, bottom, width, height, kEverywhere);
+}
+
+HRGN CreateEllipticRgnWithin(int left, int top, int right, int bottom, const RECT& within) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
-    return MakeRegion(FromShapeRows(top, RoundRectRows(left, top, right, bottom, width, height)));
+    return MakeRegion(
+        FromShapeRows(EllipseRows(left, top, right, bottom, within.top, within.bottom), within));
+}
+
+HRGN CreateRoundRectRgnWithin(int left, int top, int right, int bottom, int width, int height,
+                              const RECT& within) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    return MakeRegion(FromShapeRows(
+        RoundRectRows(left, top, right, bottom, width, height, within.top, within.bottom), within));
 }
 
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
@@ -219,8 +237,10 @@ bool FillRgn(HDC dc, HRGN region, HBRUSH brush) {
     if (b->null) return true;
     SpanWriter w(*d);
     uint32_t pixel = PixelFromColor(b->Color());
+    RECT visible = w.VisibleBox();
     for (const Band& band : r->data.Bands()) {
-        for (int y = band.top; y < band.bottom; ++y) {
+        for (int y = std::max(band.top, visible.top); y < std::min(band.bottom, visible.bottom);
+             ++y) {
             for (auto [x0, x1] : band.spans) w.Span(y, x0, x1, pixel);
         }
     }

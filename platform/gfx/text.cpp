@@ -177,6 +177,7 @@ const Glyph& GlyphOf(Realized& font, char32_t c) {
 // Text as code points (surrogate pairs joined).
 std::u32string CodePoints(std::u16string_view text) {
     std::u32string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) out += CodePointAt(text, &i);
     return out;
 }
@@ -259,15 +260,17 @@ Line StripPrefix(std::u32string_view text, bool keepPrefix) {
 
 std::u32string ExpandTabs(Realized& font, std::u32string_view text, unsigned format) {
     std::u32string out;
+    out.reserve(text.size());
     int stop = 8 * font.metrics.tmAveCharWidth;
+    int width = 0;  // of `out`, kept as it grows
     for (char32_t c : text) {
         if (c != U'\t') {
             out += c;
+            width += GlyphOf(font, c).advance;
             continue;
         }
         if (!(format & DT_EXPANDTABS) || stop <= 0) continue;
         int space = std::max(1, GlyphOf(font, U' ').advance);
-        int width = Width(font, out);
         int target = (width / stop + 1) * stop;
         while (width < target) {
             out += U' ';
@@ -277,50 +280,67 @@ std::u32string ExpandTabs(Realized& font, std::u32string_view text, unsigned for
     return out;
 }
 
+// How many characters from the start of `text` fit within maxWidth: the
+// longest prefix whose shown width (access-key marks removed unless
+// keepPrefix) is at most maxWidth, text.size() when all of it fits. Stops at
+// the first character that does not fit, so that a line costs what it shows.
+size_t FittingLength(Realized& font, std::u32string_view text, bool keepPrefix, int maxWidth) {
+    if (maxWidth < 0) return 0;
+    int width = 0;
+    size_t fits = 0;
+    for (size_t i = 0; i < text.size();) {
+        char32_t shown = text[i];
+        size_t next = i + 1;
+        if (!keepPrefix && shown == U'&') {
+            // A mark shows nothing by itself; with a character after it, that
+            // character is shown as it is.
+            fits = next;
+            if (next == text.size()) break;
+            shown = text[next++];
+        }
+        width += GlyphOf(font, shown).advance;
+        if (width > maxWidth) return fits;
+        fits = i = next;
+    }
+    return fits;
+}
+
 // Splits at line breaks (unless single-line) and, with DT_WORDBREAK, at the
-// last blank that keeps a line within maxWidth.
+// last blank that keeps a line within maxWidth. Each line measures its
+// characters once, up to the first that does not fit, and paragraphs are
+// views of the text, so that wrapping takes time linear in the text.
 std::vector<std::u32string> BreakLines(Realized& font, std::u32string_view text, unsigned format,
                                        int maxWidth) {
-    std::vector<std::u32string> raw;
+    std::vector<std::u32string> lines;
     if (format & DT_SINGLELINE) {
         std::u32string one;
         for (char32_t c : text) {
             if (c != U'\r' && c != U'\n') one += c;
         }
-        raw.push_back(one);
-    } else {
-        std::u32string current;
-        for (size_t i = 0; i < text.size(); ++i) {
-            char32_t c = text[i];
-            if (c == U'\r' || c == U'\n') {
-                raw.push_back(current);
-                current.clear();
-                if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-                continue;
-            }
-            current += c;
-        }
-        if (!current.empty() || raw.empty()) raw.push_back(current);
+        lines.push_back(std::move(one));
+        return lines;
     }
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return raw;
-    std::vector<std::u32string> lines;
-    bool prefix = !(format & DT_NOPREFIX);
-    auto width = [&](std::u32string_view s) { return Width(font, StripPrefix(s, !prefix).text); };
-    for (std::u32string rest : raw) {
-        while (width(rest) > maxWidth) {
-            size_t cut = std::u32string::npos;
-            for (size_t i = 1; i < rest.size(); ++i) {
-                if (rest[i] == U' ' && width(std::u32string_view(rest).substr(0, i)) <= maxWidth) {
-                    cut = i;
-                }
-            }
-            if (cut == std::u32string::npos) break;  // one long word: keep it, clipped
-            lines.push_back(rest.substr(0, cut));
-            size_t next = cut;
-            while (next < rest.size() && rest[next] == U' ') ++next;
-            rest = rest.substr(next);
+    bool wrap = format & DT_WORDBREAK, keepPrefix = format & DT_NOPREFIX;
+    for (size_t start = 0;;) {
+        // A paragraph ends at CR, LF or CR LF; text after the last break
+        // makes one only when there is some (or no paragraph before it).
+        size_t end = text.find_first_of(U"\r\n", start);
+        std::u32string_view rest = text.substr(start, end - start);
+        if (end == std::u32string_view::npos && rest.empty() && !lines.empty()) break;
+        while (wrap) {
+            size_t fits = FittingLength(font, rest, keepPrefix, maxWidth);
+            if (fits == rest.size()) break;
+            // The last blank after the first character whose line fits.
+            size_t cut = rest.rfind(U' ', fits);
+            if (cut == std::u32string_view::npos || cut == 0) break;  // one long word: clipped
+            lines.emplace_back(rest.substr(0, cut));
+            size_t next = rest.find_first_not_of(U' ', cut);
+            rest = next == std::u32string_view::npos ? std::u32string_view() : rest.substr(next);
         }
-        lines.push_back(rest);
+        lines.emplace_back(rest);
+        if (end == std::u32string_view::npos) break;
+        start = end + 1;
+        if (text[end] == U'\r' && start < text.size() && text[start] == U'\n') ++start;
     }
     return lines;
 }

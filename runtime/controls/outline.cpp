@@ -42,12 +42,20 @@ void DrawOutline(HDC dc, int width, int height, int16_t style, int penWidth, COL
         DeleteObject(pen);
         return;
     }
-    // The outline's pixels, found in a scratch bitmap and walked in order.
-    HBITMAP scratch = CreateBitmap32(width, height);
+    // The outline's pixels, found in a scratch bitmap and walked in order:
+    // the whole outline, or for a large shape the part the context shows.
+    RECT box{0, 0, width, height};
+    if (int64_t(width) * height > kWholeOutlinePixels) {
+        RECT shown;
+        GetClipBox(dc, &shown);
+        box = IntersectRects(box, shown);
+    }
+    HBITMAP scratch = CreateBitmap32(box.Width(), box.Height());
+    if (!scratch) return;
     HDC scratchDc = CreateCompatibleDC(nullptr);
     SelectObject(scratchDc, scratch);
-    FillRect(scratchDc, RECT{0, 0, width, height},
-             static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetViewportOrgEx(scratchDc, -box.left, -box.top, nullptr);
+    FillRect(scratchDc, box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     SelectObject(scratchDc, white);
     SelectObject(scratchDc, GetStockObject(NULL_BRUSH));
@@ -55,9 +63,11 @@ void DrawOutline(HDC dc, int width, int height, int16_t style, int penWidth, COL
     std::vector<POINT> points;
     const uint32_t* pixels = BitmapPixels(scratch);
     uint32_t black = PixelFromColor(RGB(0, 0, 0));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (pixels[size_t(y) * size_t(width) + size_t(x)] != black) points.push_back({x, y});
+    for (int y = 0; y < box.Height(); ++y) {
+        for (int x = 0; x < box.Width(); ++x) {
+            if (pixels[size_t(y) * size_t(box.Width()) + size_t(x)] != black) {
+                points.push_back({box.left + x, box.top + y});
+            }
         }
     }
     DeleteDC(scratchDc);

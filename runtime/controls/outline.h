@@ -18,7 +18,11 @@ inline constexpr int16_t vbTransparent = 0, vbBSSolid = 1, vbBSDash = 2, vbBSDot
 // `height` pixels). A dashed or dotted style draws the outline into a
 // scratch bitmap first and keeps the pixels of the pattern's dashes, walked
 // in the order `before` gives (true when the first pixel comes first along
-// the outline). Nothing is drawn for vbTransparent.
+// the outline). A shape of more than kWholeOutlinePixels pixels is walked
+// only where `dc` shows it, its pattern starting at the first pixel shown,
+// so that its cost follows the context's size, not the shape's. Nothing is
+// drawn for vbTransparent.
+inline constexpr int64_t kWholeOutlinePixels = int64_t{1} << 22;
 void DrawOutline(platform::HDC dc, int width, int height, int16_t style, int penWidth,
                  platform::COLORREF color, const std::function<void(platform::HDC)>& draw,
                  const std::function<bool(platform::POINT, platform::POINT)>& before);

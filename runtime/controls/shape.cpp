@@ -85,9 +85,15 @@ void Shape::Paint(HDC dc, int width, int height) {
     bool oval = kind_ == vbShapeOval || kind_ == vbShapeCircle;
     bool rounded = kind_ == vbShapeRoundedRectangle || kind_ == vbShapeRoundedSquare;
     int corner = std::max(2, std::min(r.Width(), r.Height()) / 4);
-    HRGN region = oval      ? CreateEllipticRgn(r.left, r.top, r.right, r.bottom)
-                  : rounded ? CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, corner, corner)
-                            : CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    // The region is built for the part the context shows only, however
+    // large the shape.
+    RECT shown;
+    GetClipBox(dc, &shown);
+    shown = IntersectRects(shown, r);
+    HRGN region = oval      ? CreateEllipticRgnWithin(r.left, r.top, r.right, r.bottom, shown)
+                  : rounded ? CreateRoundRectRgnWithin(r.left, r.top, r.right, r.bottom, corner,
+                                                       corner, shown)
+                            : CreateRectRgn(shown.left, shown.top, shown.right, shown.bottom);
     auto fill = [&](OLE_COLOR color) {
         HBRUSH brush = CreateSolidBrush(PaintColor(color));
         FillRgn(dc, region, brush);

@@ -250,6 +250,89 @@ TEST(ShapeTest, ViewportOriginAndClipRectangle) {
     EXPECT_EQ(GetPixel(dc, 3, 0), kWhite);
 }
 
+TEST(ShapeTest, ClipBoxIsWhatTheBitmapAndTheClipLeaveInLogicalCoordinates) {
+    Canvas canvas(6, 4);
+    HDC dc = canvas.dc();
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 6, 4}));
+    SetViewportOrgEx(dc, 2, 1, nullptr);
+    IntersectClipRect(dc, -1, 0, 9, 2);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{-1, 0, 4, 2})) << "cut to the bitmap";
+    IntersectClipRect(dc, 5, 0, 9, 2);
+    EXPECT_EQ(GetClipBox(dc, &box), NULLREGION);
+    EXPECT_TRUE(box.Empty());
+    EXPECT_EQ(GetClipBox(nullptr, &box), RGN_ERROR);
+    EXPECT_EQ(GetClipBox(dc, nullptr), RGN_ERROR);
+}
+
+// A scene drawn whole, then through a small bitmap whose origin shows one
+// part of it, and through the whole bitmap clipped to that part: each shows
+// exactly the whole scene's pixels there, and the clipped one nothing else.
+struct PartCase {
+    const char* name;
+    int penStyle, penWidth;
+    void (*draw)(HDC dc);
+};
+
+class PartlyShownTest : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(PartlyShownTest, ShowsTheWholeScenesPixelsInThePartShown) {
+    const PartCase& c = GetParam();
+    constexpr int kWidth = 60, kHeight = 50;
+    auto paint = [&](HDC dc) {
+        Tools tools(dc, CreatePen(c.penStyle, c.penWidth, kRed), CreateSolidBrush(kGrey));
+        c.draw(dc);
+    };
+    Canvas whole(kWidth, kHeight);
+    paint(whole.dc());
+    for (RECT part : {RECT{0, 0, 60, 7}, RECT{10, 20, 30, 26}, RECT{40, 44, 60, 50},
+                      RECT{25, 0, 27, 50}, RECT{0, 1, 60, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "part " << part.left << ", " << part.top << ", "
+                                          << part.right << ", " << part.bottom);
+        Canvas window(part.Width(), part.Height());
+        SetViewportOrgEx(window.dc(), -part.left, -part.top, nullptr);
+        paint(window.dc());
+        Canvas clipped(kWidth, kHeight);
+        IntersectClipRect(clipped.dc(), part.left, part.top, part.right, part.bottom);
+        paint(clipped.dc());
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                bool shown = part.Contains(x, y);
+                ASSERT_EQ(clipped.At(x, y), shown ? whole.At(x, y) : kWhite) << x << ", " << y;
+                if (shown) {
+                    ASSERT_EQ(window.At(x - part.left, y - part.top), whole.At(x, y))
+                        << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Scenes, PartlyShownTest, ::testing::Values(
+    PartCase{"Ellipse", PS_SOLID, 1, [](HDC dc) { Ellipse(dc, 5, 4, 55, 47); }},
+    PartCase{"EllipseWidePen", PS_SOLID, 3, [](HDC dc) { Ellipse(dc, 5, 4, 55, 47); }},
+    PartCase{"EllipseNullPen", PS_NULL, 1, [](HDC dc) { Ellipse(dc, 5, 4, 55, 47); }},
+    PartCase{"RoundRect", PS_SOLID, 1, [](HDC dc) { RoundRect(dc, 3, 2, 57, 48, 20, 14); }},
+    PartCase{"RoundRectWidePen", PS_SOLID, 4, [](HDC dc) { RoundRect(dc, 3, 2, 57, 48, 20, 15); }},
+    PartCase{"Rectangle", PS_SOLID, 2, [](HDC dc) { Rectangle(dc, 2, 1, 58, 49); }},
+    PartCase{"EdgesAndFrames", PS_SOLID, 1, [](HDC dc) {
+        RECT r{1, 1, 59, 49};
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FrameRect(dc, r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FillRect(dc, RECT{4, 4, 56, 46}, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        DrawFocusRect(dc, RECT{6, 6, 54, 44});
+    }},
+    PartCase{"FilledRegion", PS_SOLID, 1, [](HDC dc) {
+        HRGN region = CreateRoundRectRgn(4, 3, 56, 47, 30, 21);
+        FillRgn(dc, region, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DeleteObject(region);
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST(ShapeTest, SaveAndRestoreBringBackObjectsOriginAndClip) {
     Canvas canvas(4, 4);
     HDC dc = canvas.dc();

@@ -59,6 +59,41 @@ TEST(RegionTest, EllipseAndRoundedRectangleCoverWhatTheShapesDraw) {
     }
 }
 
+// A shape's region built within a rectangle is the whole region cut to it.
+struct WithinCase {
+    const char* name;
+    RECT within;
+};
+
+class WithinTest : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(WithinTest, IsTheWholeRegionCutToTheRectangle) {
+    const RECT& w = GetParam().within;
+    Regions keep;
+    HRGN cut = keep(CreateRectRgn(w.left, w.top, w.right, w.bottom));
+    for (RECT box : {RECT{3, 2, 40, 31}, RECT{4, 1, 37, 29}}) {
+        HRGN ellipse = keep(CreateEllipticRgn(box.left, box.top, box.right, box.bottom));
+        HRGN rounded = keep(CreateRoundRectRgn(box.left, box.top, box.right, box.bottom, 13, 9));
+        CombineRgn(ellipse, ellipse, cut, RGN_AND);
+        CombineRgn(rounded, rounded, cut, RGN_AND);
+        EXPECT_TRUE(EqualRgn(
+            keep(CreateEllipticRgnWithin(box.right, box.bottom, box.left, box.top, w)), ellipse));
+        EXPECT_TRUE(EqualRgn(
+            keep(CreateRoundRectRgnWithin(box.left, box.top, box.right, box.bottom, 13, 9, w)),
+            rounded));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, WithinTest,
+                         ::testing::Values(WithinCase{"Inside", RECT{10, 8, 25, 20}},
+                                           WithinCase{"AcrossTheTop", RECT{0, 0, 45, 6}},
+                                           WithinCase{"AcrossTheBottom", RECT{-5, 25, 50, 40}},
+                                           WithinCase{"OneColumn", RECT{20, 0, 21, 40}},
+                                           WithinCase{"AroundAll", RECT{-100, -100, 100, 100}},
+                                           WithinCase{"Apart", RECT{60, 60, 70, 70}},
+                                           WithinCase{"Empty", RECT{}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RegionTest, RoundedRectangleWithoutCornersIsTheRectangle) {
     Regions keep;
     EXPECT_TRUE(EqualRgn(keep(CreateRoundRectRgn(0, 0, 300, 200, 0, 0)),

@@ -157,6 +157,49 @@ TEST_F(TextTest, LinesBreakAtLineEndsAndWithWordBreakAtBlanks) {
     EXPECT_EQ(r.right, Width(u"alpha"));
 }
 
+// Word wrap: the text, the width as a piece of text it just holds (less
+// `narrower` pixels), the format, and the lines expected.
+struct WrapCase {
+    const char* name;
+    std::u16string text;
+    std::u16string fits;
+    int narrower;
+    unsigned format;
+    std::vector<std::u16string> lines;
+};
+
+class WrapTest : public TextTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrapTest, BreaksAtTheLastBlankThatFits) {
+    const WrapCase& c = GetParam();
+    TEXTMETRIC tm;
+    GetTextMetrics(canvas_.dc(), &tm);
+    RECT r{0, 0, Width(c.fits) - c.narrower, 0};
+    int height = DrawText(canvas_.dc(), c.text, &r, c.format | DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(height, int(c.lines.size()) * tm.tmHeight);
+    int widest = 0;
+    for (const std::u16string& line : c.lines) widest = std::max(widest, Width(line));
+    EXPECT_EQ(r.right, widest);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, WrapTest, ::testing::Values(
+    WrapCase{"ExactFit", u"abc abc abc", u"abc abc", 0, DT_NOPREFIX, {u"abc abc", u"abc"}},
+    WrapCase{"OnePixelShort", u"abc abc abc", u"abc abc", 1, DT_NOPREFIX, {u"abc", u"abc", u"abc"}},
+    WrapCase{"LongWordFirst", u"abcdefghij abc", u"abc", 0, DT_NOPREFIX, {u"abcdefghij abc"}},
+    WrapCase{"LongWordLater", u"abc abcdefghij abc", u"abc ab", 0, DT_NOPREFIX,
+             {u"abc", u"abcdefghij abc"}},
+    WrapCase{"BlanksBetween", u"abc   abc", u"abc", 0, DT_NOPREFIX, {u"abc", u"abc"}},
+    WrapCase{"ParagraphsWrapApart", u"abc abc\r\nabc abc abc", u"abc abc", 0, DT_NOPREFIX,
+             {u"abc abc", u"abc abc", u"abc"}},
+    WrapCase{"MarksTakeNoRoom", u"&abc &abc", u"abc abc", 0, 0, {u"abc abc"}},
+    WrapCase{"MarksShownTakeRoom", u"&abc &abc", u"abc abc", 0, DT_NOPREFIX, {u"&abc", u"&abc"}},
+    WrapCase{"DoubledMarkIsOne", u"a&&b a&&b", u"a&b a&b", 0, 0, {u"a&b a&b"}},
+    WrapCase{"DoubledMarkOneShort", u"a&&b a&&b", u"a&b a&b", 1, 0, {u"a&b", u"a&b"}},
+    WrapCase{"LoneMarkAtTheEnd", u"abc abc&", u"abc abc", 0, 0, {u"abc abc"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST_F(TextTest, TextIsClippedToItsRectangleUnlessNoClip) {
     RECT clipped = Draw(u"WWWWWWWW", RECT{5, 5, 20, 30}, DT_SINGLELINE);
     EXPECT_GE(clipped.left, 5);
