@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/display_backend.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -74,7 +75,10 @@ bool IsPrimaryDisplay(const char* name) {
     return !name || EqualsNoCase(name, "DISPLAY") || EqualsNoCase(name, "\\\\.\\DISPLAY1");
 }
 
+// The installed backend. The first call gives a display backend its chance
+// to start (and install one).
 std::shared_ptr<DisplayBackend> Backend() {
+    DisplayPresenter();
     Display& d = TheDisplay();
     std::lock_guard lock(d.mutex);
     return d.backend;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,35 +24,40 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(10);
 
-pid_t Spawn(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-void StopProcess(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
-// Reads the display number Xvfb writes to `fd` once it accepts clients.
-std::string ReadDisplayNumber(int fd) {
-    std::string number;
+// Reads one line that a starting program writes to `fd` once it accepts
+// clients (Xvfb its display number, dbus-daemon its address); empty when
+// none comes within the start limit.
+std::string ReadLine(int fd) {
+    std::string line;
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         char c;
         if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return ":" + number;
-        number += c;
+        if (c == '\n') return line;
+        line += c;
     }
     return {};
+}
+
+// Starts a program that announces itself on a pipe whose write end it gets
+// as the argument `{fd}` stands for; its pid and the line it wrote (empty
+// when it did not start).
+std::pair<pid_t, std::string> SpawnAnnouncing(std::vector<std::string> arguments) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
+    // The child inherits the write end only.
+    ::fcntl(fds[1], F_SETFD, 0);
+    for (std::string& a : arguments) {
+        const size_t at = a.find("{fd}");
+        if (at != std::string::npos) a.replace(at, 4, std::to_string(fds[1]));
+    }
+    const pid_t pid = Spawn(std::move(arguments));
+    ::close(fds[1]);
+    std::string line = pid > 0 ? ReadLine(fds[0]) : std::string();
+    ::close(fds[0]);
+    return {pid, line};
 }
 
 // True once a window manager announces itself on the root window.
@@ -79,19 +85,28 @@ std::unique_ptr<XServer> g_server;
 
 }  // namespace
 
+pid_t Spawn(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+void StopProcess(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
 XServer::XServer(int width, int height, bool windowManager) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe for Xvfb";
-        return;
-    }
-    // The child inherits the write end only.
-    ::fcntl(fds[1], F_SETFD, 0);
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
-                     "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
-    ::close(fds[1]);
-    if (server_ > 0) display_ = ReadDisplayNumber(fds[0]);
-    ::close(fds[0]);
+    auto [pid, number] =
+        SpawnAnnouncing({"Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp", "-screen",
+                         "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+    server_ = pid;
+    if (!number.empty()) display_ = ":" + number;
     if (display_.empty()) {
         ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)";
         return;
@@ -114,6 +129,26 @@ XServer::XServer(int width, int height, bool windowManager) {
 XServer::~XServer() {
     StopProcess(windowManager_);
     StopProcess(server_);
+}
+
+SessionBus::SessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = address;
+    auto [pid, address] =
+        SpawnAnnouncing({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"});
+    daemon_ = pid;
+    if (address.empty()) {
+        ADD_FAILURE() << "dbus-daemon did not start (is the dbus package installed?)";
+        return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+}
+
+SessionBus::~SessionBus() {
+    StopProcess(daemon_);
+    if (previous_)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void XServerEnvironment::SetUp() {

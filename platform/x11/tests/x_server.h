@@ -12,9 +12,18 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::x11::testing {
+
+// Starts a program found on PATH with these arguments (the first is its
+// name); its process id, or -1 when it cannot be started.
+pid_t Spawn(std::vector<std::string> arguments);
+// Ends a program that Spawn started (SIGTERM) and waits for it; nothing
+// for a pid of 0 or less.
+void StopProcess(pid_t pid);
 
 class XServer {
   public:
@@ -32,6 +41,22 @@ class XServer {
   private:
     pid_t server_ = -1, windowManager_ = -1;
     std::string display_;
+};
+
+// A private session bus: dbus-daemon with the session's configuration,
+// its address in DBUS_SESSION_BUS_ADDRESS while the object lives (the
+// variable as it was afterwards), stopped by process id. Fails the test
+// when the daemon does not answer within ten seconds.
+class SessionBus {
+  public:
+    SessionBus();
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+  private:
+    pid_t daemon_ = -1;
+    std::optional<std::string> previous_;
 };
 
 // Starts the server before the first test, sets DISPLAY to it and clears
