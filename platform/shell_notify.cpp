@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/display_backend.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -62,6 +63,7 @@ void WriteOut(const std::vector<NotifyIcon>& icons) {
 bool Shell_NotifyIconA(uint32_t message, const NOTIFYICONDATAA* data) {
     if (!data || data->cbSize != sizeof(NOTIFYICONDATAA)) return false;
     HWND window = WindowOf(data->hWnd);
+    DisplayPresenter();  // a display backend, starting, installs the area's backend
     Area& a = TheArea();
     std::vector<uint32_t> picture;
     if (data->uFlags & NIF_ICON) {
