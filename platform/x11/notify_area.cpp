@@ -22,6 +22,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -474,6 +475,11 @@ void Area::Dock(Item& item) {
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, item.dock, screen_->root, 0, 0,
                       kWindowSide, kWindowSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    // A tray sizes its icons by the size they ask for at least.
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_min_size(&hints, kWindowSide, kWindowSide);
+    xcb_icccm_size_hints_set_base_size(&hints, kWindowSide, kWindowSide);
+    xcb_icccm_set_wm_normal_hints(connection_, item.dock, &hints);
     const uint32_t info[] = {0, kXembedMapped};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, item.dock, xembedInfo_, xembedInfo_, 32,
                         2, info);
