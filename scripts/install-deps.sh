@@ -16,6 +16,7 @@ packages=(
   libxcb-icccm4-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-image0-dev libxcb-xtest0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   xvfb openbox dbus-daemon xdotool x11-apps x11-utils x11-xserver-utils
+  libsystemd-dev trayer haskell-status-notifier-item-utils
 )
 
 missing=()
