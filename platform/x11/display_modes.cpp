@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -32,18 +31,11 @@
 
 #include "platform/display.h"
 #include "platform/x11/parts.h"
+#include "platform/x11/reply.h"
 
 namespace platform::x11 {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> Own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // One mode of the output as the platform sees it, with RandR's id for it.
 struct OutputMode {

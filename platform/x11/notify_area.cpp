@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -42,6 +41,7 @@
 #include "platform/shell_notify.h"
 #include "platform/text.h"
 #include "platform/x11/parts.h"
+#include "platform/x11/reply.h"
 
 namespace platform::x11 {
 
@@ -83,11 +83,9 @@ std::vector<uint32_t> PlainPicture() {
 }
 
 xcb_atom_t Intern(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    auto reply = Own(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // An icon as the desktop shows it.
@@ -202,10 +200,9 @@ void Area::Start(const DisplayLink& link) {
     netWmName_ = Intern(connection_, "_NET_WM_NAME");
     utf8_ = Intern(connection_, "UTF8_STRING");
     // A new tray announces itself to the root window's structure listeners.
-    xcb_get_window_attributes_reply_t* root = xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, screen_->root), nullptr);
+    auto root = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, screen_->root), nullptr));
     const uint32_t mask = (root ? root->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    std::free(root);
     xcb_change_window_attributes(connection_, screen_->root, XCB_CW_EVENT_MASK, &mask);
     link.addEventFilter([this](const xcb_generic_event_t& event) { return Filter(event); });
     WatchWatcher();
@@ -441,10 +438,9 @@ void Area::Take(const Event& bytes) {
 }
 
 void Area::FindTray() {
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, traySelection_), nullptr);
+    auto owner = Own(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, traySelection_), nullptr));
     tray_ = owner ? owner->owner : XCB_NONE;
-    std::free(owner);
     if (tray_ == XCB_NONE) return;
     {
         std::lock_guard lock(mutex_);
@@ -454,8 +450,7 @@ void Area::FindTray() {
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_void_cookie_t cookie =
         xcb_change_window_attributes_checked(connection_, tray_, XCB_CW_EVENT_MASK, &mask);
-    if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
-        std::free(error);  // gone between the two requests
+    if (Own(xcb_request_check(connection_, cookie))) {  // gone between the two requests
         std::lock_guard lock(mutex_);
         ourWindows_.erase(tray_);
         tray_ = XCB_NONE;

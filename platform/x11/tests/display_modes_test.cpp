@@ -16,6 +16,7 @@
 
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/tests/wanted_mode.h"
 #include "platform/x11/tests/x_server.h"
 
 namespace {
@@ -63,14 +64,6 @@ class ModesServer : public ::testing::Environment {
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ModesServer);
-
-DEVMODEA Wanted(uint32_t width, uint32_t height) {
-    DEVMODEA mode{};
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    return mode;
-}
 
 class DisplayModesTest : public ::testing::Test {
   protected:

@@ -11,6 +11,7 @@
 
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/tests/wanted_mode.h"
 
 int main(int argc, char** argv) {
     using namespace platform;
@@ -21,10 +22,7 @@ int main(int argc, char** argv) {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     DisplayPresenter();  // starts the display backend
-    DEVMODEA mode{};
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = 800;
-    mode.dmPelsHeight = 600;
+    DEVMODEA mode = Wanted(800, 600);
     const bool switched = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
     const char answer = switched ? 'y' : 'n';
     (void)!::write(fd, &answer, 1);

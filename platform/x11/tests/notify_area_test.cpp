@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "platform/shell_notify.h"
 #include "platform/window.h"
+#include "platform/x11/reply.h"
 #include "platform/x11/tests/x_server.h"
 
 namespace {
@@ -62,12 +63,7 @@ Peer StartTray() {
                  "--height", "24", "--SetDockType", "false", "--expand", "false"});
 }
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-Reply<T> Own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
+using x11::Own;
 
 // The test's own view of the server.
 class Server {
