@@ -20,6 +20,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <iterator>
@@ -229,13 +230,13 @@ struct State {
     bool handled[2] = {false, false};  // our handler is installed for the signal
 };
 
-State* g_state = nullptr;        // set by Start, cleared by Stop
-volatile int g_signalPipe = -1;  // the pipe's writing end while the handler is installed
+State* g_state = nullptr;           // set by Start, cleared by Stop
+std::atomic<int> g_signalPipe{-1};  // the pipe's writing end while the handler is installed
 
 void OnSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
-    if (g_signalPipe >= 0) (void)!::write(g_signalPipe, &number, 1);
+    if (const int fd = g_signalPipe.load(); fd >= 0) (void)!::write(fd, &number, 1);
     errno = saved;
 }
 

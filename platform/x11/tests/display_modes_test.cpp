@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -112,6 +113,10 @@ struct Ending {
     const char* name;
     int signal;  // 0: it returns from main
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 class ModeRestoredTest : public ::testing::TestWithParam<Ending> {};
 
