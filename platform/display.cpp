@@ -1,5 +1,5 @@
-// The primary display's modes: the list from the registry, the mode in use
-// and the recorded mode.
+// The primary display's modes: the list from the registry or a real
+// screen's backend, the mode in use and the recorded mode.
 #include "platform/display.h"
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/display_backend.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -20,7 +21,9 @@ constexpr DisplayMode kStartMode{1024, 768, 32, 60, false};
 
 struct Display {
     std::mutex mutex;
-    std::optional<DisplayMode> current;  // guarded by mutex; unset: the recorded mode
+    std::optional<DisplayMode> current;       // guarded by mutex; unset: the recorded mode
+    std::shared_ptr<DisplayBackend> backend;  // guarded by mutex
+    DisplayMode backendStart;                 // guarded by mutex; the screen's mode at install
 };
 
 Display& TheDisplay() {
@@ -72,6 +75,24 @@ bool IsPrimaryDisplay(const char* name) {
     return !name || EqualsNoCase(name, "DISPLAY") || EqualsNoCase(name, "\\\\.\\DISPLAY1");
 }
 
+// The installed backend. The first call gives a display backend its chance
+// to start (and install one).
+std::shared_ptr<DisplayBackend> Backend() {
+    DisplayPresenter();
+    Display& d = TheDisplay();
+    std::lock_guard lock(d.mutex);
+    return d.backend;
+}
+
+// Makes `mode` the mode in use: the screen's when a backend is installed.
+bool Use(const DisplayMode& mode) {
+    if (std::shared_ptr<DisplayBackend> backend = Backend()) return backend->Switch(mode);
+    Display& d = TheDisplay();
+    std::lock_guard lock(d.mutex);
+    d.current = mode;
+    return true;
+}
+
 Status Record(const DisplayMode& mode) {
     return Registry::Update([&](RegistryTree& tree) -> Status {
         RegistryKey& key = tree.Create(Hive::LocalMachine, kRecordKey);
@@ -85,7 +106,17 @@ Status Record(const DisplayMode& mode) {
 
 }  // namespace
 
+std::shared_ptr<DisplayBackend> SetDisplayBackend(std::shared_ptr<DisplayBackend> backend) {
+    DisplayMode start = backend ? backend->Current() : DisplayMode{};
+    Display& d = TheDisplay();
+    std::lock_guard lock(d.mutex);
+    d.backendStart = start;
+    std::swap(d.backend, backend);
+    return backend;
+}
+
 Result<std::vector<DisplayMode>> DisplayModes() {
+    if (std::shared_ptr<DisplayBackend> backend = Backend()) return backend->Modes();
     Result<std::string> stored = Registry::QueryValue(Hive::LocalMachine, kDisplayKey, "Modes");
     std::string list = stored ? *stored : kDefaultDisplayModes;
     std::vector<DisplayMode> modes;
@@ -114,6 +145,7 @@ DisplayMode RecordedDisplayMode() {
 }
 
 DisplayMode CurrentDisplayMode() {
+    if (std::shared_ptr<DisplayBackend> backend = Backend()) return backend->Current();
     {
         Display& d = TheDisplay();
         std::lock_guard lock(d.mutex);
@@ -144,7 +176,13 @@ int32_t ChangeDisplaySettingsA(const DEVMODEA* devMode, uint32_t flags) {
     Display& d = TheDisplay();
     if (!devMode) {
         if (flags != 0) return DISP_CHANGE_BADPARAM;
-        std::lock_guard lock(d.mutex);
+        std::shared_ptr<DisplayBackend> backend = Backend();
+        std::unique_lock lock(d.mutex);
+        if (backend) {
+            DisplayMode start = d.backendStart;
+            lock.unlock();
+            return backend->Switch(start) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+        }
         d.current.reset();
         return DISP_CHANGE_SUCCESSFUL;
     }
@@ -173,17 +211,10 @@ int32_t ChangeDisplaySettingsA(const DEVMODEA* devMode, uint32_t flags) {
     if (offered->needsRestart) {
         if (!(flags & CDS_UPDATEREGISTRY)) return DISP_CHANGE_RESTART;
         // The mode in use stays until the restart, whatever is recorded.
-        DisplayMode inUse = CurrentDisplayMode();
-        {
-            std::lock_guard lock(d.mutex);
-            d.current = inUse;
-        }
+        if (!Use(CurrentDisplayMode())) return DISP_CHANGE_FAILED;
         return Record(mode) ? DISP_CHANGE_RESTART : DISP_CHANGE_NOTUPDATED;
     }
-    {
-        std::lock_guard lock(d.mutex);
-        d.current = mode;
-    }
+    if (!Use(mode)) return DISP_CHANGE_FAILED;
     if ((flags & CDS_UPDATEREGISTRY) && !Record(mode)) return DISP_CHANGE_NOTUPDATED;
     return DISP_CHANGE_SUCCESSFUL;
 }

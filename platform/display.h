@@ -12,11 +12,18 @@
 // "PelsWidth", "PelsHeight", "BitsPerPel", "DisplayFrequency"); without it
 // the display starts in 1024 x 768 pixels at 32 bits.
 //
-// Threads: any thread; one mutex guards the mode in use.
+// A display backend (a real screen) may be installed: then the list is the
+// screen's modes, the mode in use is the screen's, a change switches the
+// screen, and returning to the recorded mode (a null record) returns to the
+// mode the screen had when the backend was installed. The recorded mode is
+// still kept in the registry. Without a backend nothing changes.
+//
+// Threads: any thread; one mutex guards the mode in use and the backend.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +74,23 @@ struct DisplayMode {
 inline constexpr const char* kDefaultDisplayModes =
     "640x480x32 800x600x32 1024x768x32 1280x1024x32 1920x1080x32";
 
+// A real screen's modes. Its functions are called from any thread, never
+// with the display's lock held, and may block on the screen's server.
+class DisplayBackend {
+  public:
+    virtual ~DisplayBackend() = default;
+    // The modes the screen offers now.
+    virtual std::vector<DisplayMode> Modes() = 0;
+    // The mode the screen shows now.
+    virtual DisplayMode Current() = 0;
+    // Switches the screen to one of its modes; false when the server refuses.
+    virtual bool Switch(const DisplayMode& mode) = 0;
+};
+
+// Installs a backend (null: none, the registry's list again) and returns
+// the previous one.
+std::shared_ptr<DisplayBackend> SetDisplayBackend(std::shared_ptr<DisplayBackend> backend);
+
 // The supported modes, in the order of the list. A damaged "Modes" value is
 // an error with code 13 naming the word that does not read.
 Result<std::vector<DisplayMode>> DisplayModes();
@@ -89,7 +113,8 @@ bool EnumDisplaySettingsA(const char* deviceName, uint32_t modeNum, DEVMODEA* de
 // DISP_CHANGE_BADMODE for a mode the display does not offer;
 // DISP_CHANGE_BADFLAGS for unknown flags or full-screen with update-registry;
 // DISP_CHANGE_NOTUPDATED when the registry cannot be written (the mode is
-// switched); DISP_CHANGE_FAILED when the mode list is damaged.
+// switched); DISP_CHANGE_FAILED when the mode list is damaged or the
+// screen refuses the switch.
 int32_t ChangeDisplaySettingsA(const DEVMODEA* devMode, uint32_t flags);
 
 }  // namespace platform

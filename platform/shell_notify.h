@@ -8,12 +8,19 @@
 // person to read, to "<root>/notifyarea.txt": one line per icon with its
 // window, identifier, callback message, icon handle and tip.
 //
-// Threads: any thread; one mutex guards the icons. Mouse notifications are
-// sent (SendMessage) to the icon's window on the caller's thread.
+// A backend (a real desktop's notification area) may be installed: it
+// learns of every icon added, changed and removed, and reports the user's
+// actions on an icon with PostNotifyIconMouse.
+//
+// Threads: any thread; one mutex guards the icons and the backend. Mouse
+// notifications are sent (SendMessage) to the icon's window on the caller's
+// thread, or posted to it for a backend.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +58,20 @@ struct NotifyIcon {
     uint32_t callbackMessage = 0;  // 0: the icon sends none
     uint32_t icon = 0;
     std::u16string tip;
+    // The icon's picture for a real notification area: kNotifyIconSide
+    // squared pixels 0xAARRGGBB, row by row, top row first. Empty when no
+    // painter is installed or the handle is no picture.
+    std::vector<uint32_t> picture;
 };
+
+inline constexpr int kNotifyIconSide = 16;
+
+// Draws an icon handle's picture (see NotifyIcon::picture); empty when the
+// handle is no picture. The host run time installs one for its pictures.
+using NotifyIconPainter = std::function<std::vector<uint32_t>(uint32_t icon)>;
+// Installs the painter; returns the previous one. Shell_NotifyIconA calls it
+// on its caller's thread, outside the area's lock, for each icon it takes.
+NotifyIconPainter SetNotifyIconPainter(NotifyIconPainter painter);
 // The icons in the order they were added.
 std::vector<NotifyIcon> NotifyIcons();
 
@@ -63,5 +83,26 @@ std::vector<NotifyIcon> NotifyIcons();
 bool NotifyIconMouse(HWND window, uint32_t id, uint32_t mouseMessage);
 // A click: the button's down and up messages.
 bool NotifyIconClick(HWND window, uint32_t id, bool rightButton = false);
+
+// A real notification area. Its functions are called with the area's lock
+// held, in the order of the changes, on the thread that made the change:
+// they only take note (and hand the work to the backend's own thread), and
+// never call back into the area.
+class NotifyAreaBackend {
+  public:
+    virtual ~NotifyAreaBackend() = default;
+    virtual void IconAdded(const NotifyIcon& icon) = 0;
+    virtual void IconChanged(const NotifyIcon& icon) = 0;
+    virtual void IconRemoved(HWND window, uint32_t id) = 0;
+};
+
+// Installs a backend (null: none) and returns the previous one. The new
+// backend learns at once of the icons already there, through IconAdded.
+std::shared_ptr<NotifyAreaBackend> SetNotifyAreaBackend(std::shared_ptr<NotifyAreaBackend> backend);
+
+// Posts one mouse notification (as NotifyIconMouse) to the icon's window,
+// so that a backend's thread never waits for the window's thread. False
+// when the icon is not there or sends no message.
+bool PostNotifyIconMouse(HWND window, uint32_t id, uint32_t mouseMessage);
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-// The notification area's picture.
+// The notification area's picture, and the icons' pictures for a real
+// notification area (installed as the platform's painter when the run time
+// is loaded).
 #include "runtime/notify_area.h"
 
 #include "platform/shell_notify.h"
@@ -8,6 +10,27 @@
 namespace runtime {
 
 using namespace platform;
+
+namespace {
+
+std::vector<uint32_t> IconPicture(uint32_t handle) {
+    Picture* picture = Picture::FromHandle(int32_t(handle));
+    if (!picture) return {};
+    HBITMAP bitmap = CreateBitmap32(kNotifyIconSide, kNotifyIconSide);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    picture->Render(dc, RECT{0, 0, kNotifyIconSide, kNotifyIconSide});
+    DeleteDC(dc);
+    const uint32_t* pixels = BitmapPixels(bitmap);
+    std::vector<uint32_t> argb(pixels, pixels + kNotifyIconSide * kNotifyIconSide);
+    for (uint32_t& p : argb) p |= 0xFF000000;  // pictures are opaque
+    DeleteObject(bitmap);
+    return argb;
+}
+
+[[maybe_unused]] const bool g_painterInstalled = (SetNotifyIconPainter(&IconPicture), true);
+
+}  // namespace
 
 HBITMAP PaintNotifyArea() {
     constexpr int kIcon = 16, kGap = 4, kHeight = 28;

@@ -12,6 +12,11 @@ packages=(
   python3 python3-dev pybind11-dev python3-pytest
   clang libclang-rt-14-dev clang-format
   dovecot-core dovecot-pop3d opensmtpd
+  libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xkb-dev libxcb-xfixes0-dev
+  libxcb-icccm4-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-image0-dev libxcb-xtest0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
+  xvfb openbox dbus-daemon xdotool x11-apps x11-utils x11-xserver-utils
+  libsystemd-dev trayer haskell-status-notifier-item-utils
 )
 
 missing=()

@@ -339,6 +339,11 @@ TEST_F(TrayTest, AboutBoxAndTheNotificationAreasPicture) {
     ASSERT_TRUE(host::Invoke(other.object(), *id, host::DISPATCH_PROPERTYPUTREF,
                              {Variant(ComPtr<host::IDispatch>(green.get()))}));
     ASSERT_TRUE(host::CallMethod(other.object(), u"ShowIcon", {Variant(int16_t{0})}));
+    // What a real notification area is given to show: the picture, opaque.
+    const std::vector<uint32_t> picture = NotifyIcons().back().picture;
+    ASSERT_EQ(picture.size(), size_t(kNotifyIconSide * kNotifyIconSide));
+    EXPECT_EQ(picture[0], 0xFF00A000u);
+    EXPECT_EQ(picture[8 * kNotifyIconSide + 8], 0xFFFFFFFFu);
     HBITMAP area = runtime::PaintNotifyArea();
     EXPECT_TRUE(runtimetest::MatchesGolden(area, "notify_area"));
     DeleteObject(area);

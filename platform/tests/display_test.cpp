@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/restart.h"
+#include "platform/tests/wanted_mode.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ constexpr const char* kRecordKey = "System\\CurrentControlSet\\Control\\Display"
 
 void OfferModes(const char* modes) {
     ASSERT_TRUE(Registry::SetValue(Hive::LocalMachine, "Hardware\\Display", "Modes", modes));
-}
-
-DEVMODEA Wanted(uint32_t width, uint32_t height) {
-    DEVMODEA mode{};
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    return mode;
 }
 
 class DisplayTest : public ::testing::Test {

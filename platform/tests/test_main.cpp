@@ -1,6 +1,8 @@
 // Test main for every test program: each test runs with its own platform
 // root, a fresh temporary folder removed afterwards, so no test sees the
-// registry or profile files of another.
+// registry or profile files of another. Tests run headless whatever the
+// developer's DISPLAY: the display tests' own fixture (platform/x11/tests)
+// turns the display back on for its server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -28,6 +30,7 @@ class FreshRootPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::setenv("DESKSUITE_HEADLESS", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRootPerTest);
     return RUN_ALL_TESTS();
