@@ -58,7 +58,7 @@ function(suite_fuzz_target name)
   endif()
   suite_test(${name}_corpus SOURCES ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp
     LIBS ${F_LIBS} platform)
-  target_compile_definitions(${name}_corpus PRIVATE FUZZ_CORPUS_DIR="${corpus}")
+  target_compile_definitions(${name}_corpus PRIVATE FUZZ_CORPUS_DIR="${corpus}" FUZZ_TARGET=${name})
 endfunction()
 
 # suite_fuzz_targets(): in the fuzz build, the target `fuzz_targets` (every

@@ -1,7 +1,9 @@
 // Replays every input of a fuzz target's checked-in corpus through the
 // target's Check (fuzz/check.h), so each corpus file runs on every test run.
-// FUZZ_CORPUS_DIR names the corpus; the test main gives the test a fresh
-// platform root, and the files of each input go to a folder inside it.
+// FUZZ_CORPUS_DIR names the corpus and FUZZ_TARGET the target, which names
+// the test ("runtime_form_file_fuzz.EveryCorpusInputKeepsThePromises"); the
+// test main gives the test a fresh platform root, and the files of each
+// input go to a folder inside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,7 @@
 
 namespace {
 
-TEST(FuzzCorpus, EveryInputKeepsThePromises) {
+TEST(FUZZ_TARGET, EveryCorpusInputKeepsThePromises) {
     const std::string scratch = platform::PlatformRoot() + "/fuzz-files";
     ASSERT_TRUE(platform::MakeDirectories(scratch));
     size_t replayed = 0;
