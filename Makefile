@@ -66,19 +66,28 @@ test-sanitize: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS) --target thread_tests
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads -LE nosanitize
 
-# The GetVars fuzz target, built with clang into $(BUILD)-fuzz and run for
-# FUZZ_SECONDS. New inputs go to $(BUILD)-fuzz/corpus; the checked-in corpus
-# (slotkeeper/fuzz/corpus, replayed by `make test`) is read, never written; a
-# failing input is saved as $(BUILD)-fuzz/crash-<hash>.
+# The fuzz targets (cmake/suite.cmake: suite_fuzz_target), built with clang
+# into $(BUILD)-fuzz and each run for FUZZ_SECONDS on inputs up to
+# FUZZ_MAX_LEN bytes, one after another (the list is
+# $(BUILD)-fuzz/fuzz_targets.txt). New inputs go to $(BUILD)-fuzz/corpus/<target>;
+# the checked-in corpus of each target (replayed by `make test`) is read,
+# never written; a failing input is saved as $(BUILD)-fuzz/<target>-crash-<hash>
+# and the run stops there.
 FUZZ_SECONDS ?= 60
+FUZZ_MAX_LEN ?= 1048576
 
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target slotkeeper_fuzz
-	mkdir -p $(BUILD)-fuzz/corpus
-	$(BUILD)-fuzz/bin/slotkeeper_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -artifact_prefix=$(BUILD)-fuzz/ $(BUILD)-fuzz/corpus slotkeeper/fuzz/corpus
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@set -e; while read -r target corpus; do \
+	  echo "== $$target"; \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$target; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  $(BUILD)-fuzz/bin/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) \
+	    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(BUILD)-fuzz/$$target- \
+	    $(BUILD)-fuzz/corpus/$$target $$corpus < /dev/null; \
+	done < $(BUILD)-fuzz/fuzz_targets.txt
 
 # Formatting with the committed .clang-format: `format` rewrites the tree's
 # C++ files, `check-format` (run by CI) fails on any file it would change.

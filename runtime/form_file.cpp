@@ -214,6 +214,7 @@ class Reader {
 
     host::Result<FormFile> Run() {
         FormFile file;
+        if (auto ends = CheckLineEnds(); !ends) return ends.error();
         if (!NextContent()) return Fault(1, "the file is empty");
         auto [keyword, version] = FirstWord(lines_[at_]);
         if (!EqualsNoCase(keyword, u"VERSION") || version.empty()) {
@@ -248,6 +249,7 @@ class Reader {
     // lines and the code.
     host::Result<FormFile> RunCode() {
         FormFile file;
+        if (auto ends = CheckLineEnds(); !ends) return ends.error();
         file.version.clear();
         if (NextContent()) {
             auto [keyword, version] = FirstWord(lines_[at_]);
@@ -273,9 +275,20 @@ class Reader {
 
     int Line() const { return int(at_) + 1; }
 
-    host::AutomationError Fault(int line, const std::string& what) {
+    host::AutomationError Fault(int line, const std::string& what) const {
         std::string text = fileName_ + ":" + std::to_string(line) + ": " + what;
         return host::RuntimeError(FormFile::kInvalidFileFormat, platform::Utf8ToUtf16(text));
+    }
+
+    // A carriage return belongs before the line feed that ends a line: one
+    // anywhere else would be kept in a text or a code line, which no form
+    // file can hold, so the tree could not be written back.
+    host::Status CheckLineEnds() const {
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].find(u'\r') != std::u16string::npos)
+                return Fault(int(i) + 1, "has a carriage return that does not end the line");
+        }
+        return {};
     }
 
     // Moves to the next line that is neither blank nor a comment; false at

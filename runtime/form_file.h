@@ -27,7 +27,8 @@
 // "Invalid file format" whose description names the file and the line
 // ("Form1.frm:12: ..."): an unclosed or stray Begin / End / BeginProperty /
 // EndProperty, a property line without a value or with text after it, an
-// unterminated text, a name twice in one block, a control name and index
+// unterminated text, a carriage return anywhere but before the line feed
+// that ends a line, a name twice in one block, a control name and index
 // used twice in the file, a control array element beside a single control
 // of the same name, an Index that is not 0 to 32767, blocks nested deeper
 // than kMaxDepth. References into the companion file are kept in the tree

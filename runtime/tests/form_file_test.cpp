@@ -289,9 +289,20 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedFileTest, ::testing::Values(
     Damage{"IndexTooLarge", "VERSION 5.00\nBegin VB.Form F\n Begin VB.Label L\n  Index = 40000\n End\nEnd\n", 4, "0 to 32767"},
     Damage{"IndexFraction", "VERSION 5.00\nBegin VB.Form F\n Begin VB.Label L\n  Index = 1.5\n End\nEnd\n", 4, "0 to 32767"},
     Damage{"NestedTooDeeply", Deep(200), 66, "nested too deeply"},
-    Damage{"BadAttribute", "VERSION 5.00\nBegin VB.Form F\nEnd\nAttribute VB_Name = \"F\nOption Explicit\n", 4, "attribute VB_Name"}),
+    Damage{"BadAttribute", "VERSION 5.00\nBegin VB.Form F\nEnd\nAttribute VB_Name = \"F\nOption Explicit\n", 4, "attribute VB_Name"},
+    Damage{"CarriageReturnInText", "VERSION 5.00\r\nBegin VB.Form F\r\n Caption = \"a\rb\"\r\nEnd\r\n", 3, "carriage return"},
+    Damage{"CarriageReturnInCode", "VERSION 5.00\nBegin VB.Form F\nEnd\nSub A()\rEnd Sub\n", 4, "carriage return"},
+    Damage{"TwoCarriageReturnsEndALine", "VERSION 5.00\r\nBegin VB.Form F\r\r\nEnd\r\n", 2, "carriage return"}),
     [](const auto& info) { return std::string(info.param.label); });
 // clang-format on
+
+// A code file goes through the same line check as a form file.
+TEST(FormFileTest, RefusesACodeFileWithACarriageReturnInsideALine) {
+    auto file = FormFile::ParseCode("Attribute VB_Name = \"M\"\r\nSub A()\rEnd Sub\r\n", "M.bas");
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().number, 321);
+    EXPECT_EQ(platform::Utf16ToUtf8(file.error().description).rfind("M.bas:2: ", 0), 0u);
+}
 
 TEST(FormFileTest, ReportsFilesThatCannotBeRead) {
     auto missing = FormFile::Read(platform::PlatformRoot() + "/missing.frm");

@@ -1,16 +1,35 @@
-#include "slotkeeper/fuzz/get_vars_input.h"
-
+// The fuzz target slotkeeper_fuzz: one run of GetVars over arbitrary bytes
+// (fuzz/check.h), in the libFuzzer program and the test that replays the
+// checked-in corpus on every test run.
+//
+// The first byte of an input chooses how the file is read; the remaining
+// bytes are the file:
+//
+//   bit 0      AutoDetectVars
+//   bits 1-2   VarCount: 0 -> -1, 1 -> 0, 2 -> 1 + bits 3-4, 3 -> 5 + bits 3-4
+//   bits 5-7   StartPos - 1
+//
+// Without AutoDetectVars the list read into holds one entry of each type the
+// file form knows and one of a type without value bytes.
+//
+// Besides not crashing, every read must keep these promises: it succeeds,
+// or fails only on a text of negative length; its result lies between 1
+// and the file's length + 1; it makes no more entries than the file has
+// pairs of bytes (VarCount -1) or exactly VarCount; the list read writes
+// whole, and writing it, reading that back and writing again gives the same
+// bytes (what a read makes, a write keeps).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "fuzz/check.h"
 #include "platform/text.h"
 #include "slotkeeper/slot_list.h"
 
-namespace slotkeeper::fuzz {
-
 namespace {
+
+using slotkeeper::SlotList;
 
 constexpr int32_t kTypesWithoutAutoDetect[] = {2, 3, 4, 5, 6, 7, 8, 11, 17, 9};
 
@@ -50,7 +69,9 @@ std::string ReadBytes(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> CheckGetVars(std::span<const uint8_t> input, const std::string& folder) {
+namespace fuzzing {
+
+std::optional<std::string> Check(std::span<const uint8_t> input, const std::string& folder) {
     if (input.empty()) return std::nullopt;
     const Settings s = Decode(input[0]);
     const auto content = input.subspan(1);
@@ -105,4 +126,4 @@ std::optional<std::string> CheckGetVars(std::span<const uint8_t> input, const st
     return std::nullopt;
 }
 
-}  // namespace slotkeeper::fuzz
+}  // namespace fuzzing
