@@ -94,8 +94,12 @@ Status WriteObject(IStream* stream, IUnknown* object) {
     ComPtr<IPersistStreamInit> persist = holder.As<IPersistStreamInit>();
     GUID clsid;
     if (!persist || Failed(persist->GetClassID(&clsid))) return RuntimeError(kErrTypeMismatch);
+    NestedObjectLevel level;
+    if (level.TooDeep()) return NestedObjectLevel::Error();
     if (Status s = WriteGuid(stream, clsid); !s) return s;
-    if (Failed(persist->Save(stream, false))) return RuntimeError(kErrDeviceIo);
+    if (Failed(persist->Save(stream, false))) {
+        return level.TooDeep() ? NestedObjectLevel::Error() : RuntimeError(kErrDeviceIo);
+    }
     return {};
 }
 
@@ -103,12 +107,16 @@ Result<Variant> ReadObject(IStream* stream) {
     Result<GUID> clsid = ReadGuid(stream);
     if (!clsid) return clsid.error();
     if (clsid->IsNull()) return Variant(ComPtr<IDispatch>());
+    NestedObjectLevel level;
+    if (level.TooDeep()) return NestedObjectLevel::Error();
     Result<ComPtr<IUnknown>> object = CreateInstance(*clsid);
     if (!object) return RuntimeError(kErrTypeMismatch);
     ComPtr<IPersistStreamInit> persist = object->As<IPersistStreamInit>();
     ComPtr<IDispatch> dispatch = object->As<IDispatch>();
-    if (!persist || !dispatch || Failed(persist->Load(stream)))
-        return RuntimeError(kErrTypeMismatch);
+    if (!persist || !dispatch) return RuntimeError(kErrTypeMismatch);
+    if (Failed(persist->Load(stream))) {
+        return level.TooDeep() ? NestedObjectLevel::Error() : RuntimeError(kErrTypeMismatch);
+    }
     return Variant(dispatch);
 }
 
