@@ -9,12 +9,14 @@
 #include <optional>
 
 #include "paint/paint.h"
+#include "platform/saturate.h"
 #include "platform/text.h"
 
 namespace fillgauge {
 
 using platform::HDC;
 using platform::RECT;
+using platform::Saturate32;
 
 int32_t SegmentSizeFor(int32_t barStyle, int32_t requested) {
     if (barStyle == 2) return 20;
@@ -65,7 +67,7 @@ std::string ExpandMacros(std::u16string_view text, const Values& v) {
     return s;
 }
 
-Lengths BarLengths(const Values& v, int32_t extent) {
+Lengths BarLengths(const Values& v, int64_t extent) {
     const double scale = double(int64_t{v.dangerZone} - v.minimal);
     auto length = [&](int32_t value) {
         return std::llabs(static_cast<int64_t>(
@@ -89,23 +91,22 @@ class FillAxis {
         }
     }
     // The bar's length along the fill (negative for an inverted bar).
-    int32_t Extent() const { return vertical_ ? bar_.bottom - bar_.top : bar_.right - bar_.left; }
+    int64_t Extent() const {
+        return vertical_ ? int64_t{bar_.bottom} - bar_.top : int64_t{bar_.right} - bar_.left;
+    }
     // Fills the distances from min(d1, d2) up to max(d1, d2), exclusive.
     void Fill(HDC dc, int64_t d1, int64_t d2, platform::HBRUSH brush) const {
         const int64_t near = std::min(d1, d2), far = std::max(d1, d2);
         if (near == far) return;
         const int64_t a = toward_ > 0 ? start_ + near : start_ - far;
         const int64_t b = toward_ > 0 ? start_ + far : start_ - near;
-        RECT r = vertical_ ? RECT{bar_.left, Clamp(a), bar_.right, Clamp(b)}
-                           : RECT{Clamp(a), bar_.top, Clamp(b), bar_.bottom};
+        RECT r = vertical_ ? RECT{bar_.left, Saturate32(a), bar_.right, Saturate32(b)}
+                           : RECT{Saturate32(a), bar_.top, Saturate32(b), bar_.bottom};
         if (r.right <= r.left || r.bottom <= r.top) return;
         platform::FillRect(dc, r, brush);
     }
 
   private:
-    static int32_t Clamp(int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    }
     RECT bar_;
     bool vertical_ = true;
     int64_t start_ = 0;
@@ -170,20 +171,24 @@ void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths
     }
 }
 
+// The content less the positive offsets; offsets past the content's size
+// invert the bar, and its edges saturate at the ends of the 32-bit range.
 RECT BarRect(const RECT& content, const Appearance& ap) {
     RECT bar = content;
-    if (ap.offsetLeft > 0) bar.left += ap.offsetLeft;
-    if (ap.offsetRight > 0) bar.right -= ap.offsetRight;
-    if (ap.offsetTop > 0) bar.top += ap.offsetTop;
-    if (ap.offsetBottom > 0) bar.bottom -= ap.offsetBottom;
+    if (ap.offsetLeft > 0) bar.left = Saturate32(int64_t{bar.left} + ap.offsetLeft);
+    if (ap.offsetRight > 0) bar.right = Saturate32(int64_t{bar.right} - ap.offsetRight);
+    if (ap.offsetTop > 0) bar.top = Saturate32(int64_t{bar.top} + ap.offsetTop);
+    if (ap.offsetBottom > 0) bar.bottom = Saturate32(int64_t{bar.bottom} - ap.offsetBottom);
     return bar;
 }
 
 void DrawCaption(HDC dc, const RECT& bar, const Values& v, const Appearance& ap,
                  std::u16string_view text, platform::HFONT font) {
     const bool above = ap.textAlignment >= 3 && ap.textAlignment <= 5;
-    RECT strip = above ? RECT{bar.left, bar.top - ap.offsetTop, bar.right, bar.top}
-                       : RECT{bar.left, bar.bottom, bar.right, bar.bottom + ap.offsetBottom};
+    RECT strip =
+        above ? RECT{bar.left, Saturate32(int64_t{bar.top} - ap.offsetTop), bar.right, bar.top}
+              : RECT{bar.left, bar.bottom, bar.right,
+                     Saturate32(int64_t{bar.bottom} + ap.offsetBottom)};
     unsigned align = platform::DT_LEFT;
     if (ap.textAlignment == 1 || ap.textAlignment == 4) align = platform::DT_CENTER;
     if (ap.textAlignment == 2 || ap.textAlignment == 5) align = platform::DT_RIGHT;

@@ -191,7 +191,12 @@ Result<Variant> ReadStreamValue(IStream* stream) {
         case VT_R8: return read(std::type_identity<double>{}, same);
         case VT_CY:
             return read(std::type_identity<int64_t>{}, [](int64_t v) { return Currency{v}; });
-        case VT_DATE: return read(std::type_identity<double>{}, [](double v) { return Date{v}; });
+        case VT_DATE: {
+            // A date outside the run time's range is an overflow, as converting one is.
+            Result<double> days = ReadLe<double>(stream);
+            if (!days) return days.error();
+            return ChangeType(Variant(*days), VT_DATE);
+        }
         case VT_BSTR: {
             Result<std::u16string> text = ReadText(stream);
             if (!text) return text.error();

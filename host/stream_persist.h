@@ -49,7 +49,8 @@ struct Extent {
 // of file") at the end of the stream, (13) for an unknown type code, a
 // malformed text count, an object whose class cannot be created and loaded,
 // or objects nested deeper than kMaxObjectDepth (with the text "objects are
-// nested too deeply").
+// nested too deeply"), and (6 "Overflow") for a date outside 1 January 100
+// to 31 December 9999.
 Status WriteStreamValue(IStream* stream, const Variant& value);
 Result<Variant> ReadStreamValue(IStream* stream);
 

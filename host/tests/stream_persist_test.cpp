@@ -2,6 +2,8 @@
 // values a stream cannot hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/classes.h"
 #include "host/interface_builder.h"
 #include "host/stream_persist.h"
@@ -71,6 +73,26 @@ TEST(StreamEntry, DamagedEntriesAreErrors) {
           B({8, 0, 4, 0, 0, 0, 'A', 0, 'B', 0}), B({8, 0, 0xF0, 0xFF, 0xFF, 0xFF, 'A', 0})}) {
         auto stream = MakeObject<MemoryStream>(bytes);
         EXPECT_FALSE(ReadStreamValue(stream.get())) << bytes.size() << " bytes";
+    }
+}
+
+// A date is read as the run time holds one: from 1 January 100 to
+// 31 December 9999, anything else an overflow.
+TEST(StreamEntry, DatesOutsideTheRunTimesRangeOverflow) {
+    auto dateEntry = [](double days) {
+        std::string bytes = B({7, 0});
+        bytes.append(reinterpret_cast<const char*>(&days), sizeof days);
+        return MakeObject<MemoryStream>(bytes);
+    };
+    for (double days : {-657434.0, 2958465.5}) {
+        Result<Variant> read = ReadStreamValue(dateEntry(days).get());
+        ASSERT_TRUE(read) << days;
+        EXPECT_EQ(*read, Variant(Date{days}));
+    }
+    for (double days : {9.5e77, -9.5e77, -657435.0, 2958466.0, std::nan("")}) {
+        Result<Variant> read = ReadStreamValue(dateEntry(days).get());
+        ASSERT_FALSE(read) << days;
+        EXPECT_EQ(read.error().number, kErrOverflow) << days;
     }
 }
 
