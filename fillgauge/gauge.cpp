@@ -94,6 +94,12 @@ class FillAxis {
     int64_t Extent() const {
         return vertical_ ? int64_t{bar_.bottom} - bar_.top : int64_t{bar_.right} - bar_.left;
     }
+    // How far along the fill a distance can still fall inside a picture of
+    // width x height: the fill moves away from the picture's edge it starts
+    // nearest, so nothing beyond this is seen, however long an inverted bar.
+    int64_t VisibleLength(int32_t width, int32_t height) const {
+        return toward_ > 0 ? (vertical_ ? height : width) - start_ : start_;
+    }
     // Fills the distances from min(d1, d2) up to max(d1, d2), exclusive.
     void Fill(HDC dc, int64_t d1, int64_t d2, platform::HBRUSH brush) const {
         const int64_t near = std::min(d1, d2), far = std::max(d1, d2);
@@ -144,9 +150,9 @@ void DrawSolid(HDC dc, const FillAxis& axis, const Brushes& ink, const Values& v
 
 // Style 1: the whole bar in segments, each coloured by where it starts.
 void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d, int64_t extent,
-                       int64_t segment) {
+                       int64_t visible, int64_t segment) {
     int64_t gap = kSegmentGap;
-    for (int64_t at = 0; at < extent;) {
+    for (int64_t at = 0; at < extent && at < visible;) {
         platform::HBRUSH brush = ink.Of(at < d.normal, at < d.filled);
         if (at + segment > extent) segment = extent - at;
         axis.Fill(dc, at, at + segment, brush);
@@ -157,10 +163,10 @@ void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths
 }
 
 // Styles 2 and 3: only the filled length, in segments with back-coloured gaps.
-void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d,
+void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d, int64_t visible,
                        int64_t segment) {
     int64_t gap = kSegmentGap;
-    for (int64_t at = 0; at < d.filled;) {
+    for (int64_t at = 0; at < d.filled && at < visible;) {
         platform::HBRUSH brush = ink.Of(at < d.normal, true);
         if (at + segment > d.filled) segment = d.filled - at;
         axis.Fill(dc, at, at + segment, brush);
@@ -216,11 +222,12 @@ bool PaintGauge(HDC target, const RECT& bounds, Values& values, const Appearance
 
         const FillAxis axis(bar, ap.orientation);
         const int64_t extent = axis.Extent();
-        const Lengths d = BarLengths(values, axis.Extent());
+        const int64_t visible = axis.VisibleLength(width, height);
+        const Lengths d = BarLengths(values, extent);
         switch (ap.barStyle) {
-            case 1: DrawSmallSegments(dc, axis, ink, d, extent, ap.segmentSize); break;
+            case 1: DrawSmallSegments(dc, axis, ink, d, extent, visible, ap.segmentSize); break;
             case 2:
-            case 3: DrawLargeSegments(dc, axis, ink, d, ap.segmentSize); break;
+            case 3: DrawLargeSegments(dc, axis, ink, d, visible, ap.segmentSize); break;
             default: DrawSolid(dc, axis, ink, values, d, extent); break;
         }
     });
