@@ -9,12 +9,14 @@
 #include <optional>
 
 #include "paint/paint.h"
+#include "platform/saturate.h"
 #include "platform/text.h"
 
 namespace fillgauge {
 
 using platform::HDC;
 using platform::RECT;
+using platform::Saturate32;
 
 int32_t SegmentSizeFor(int32_t barStyle, int32_t requested) {
     if (barStyle == 2) return 20;
@@ -65,7 +67,7 @@ std::string ExpandMacros(std::u16string_view text, const Values& v) {
     return s;
 }
 
-Lengths BarLengths(const Values& v, int32_t extent) {
+Lengths BarLengths(const Values& v, int64_t extent) {
     const double scale = double(int64_t{v.dangerZone} - v.minimal);
     auto length = [&](int32_t value) {
         return std::llabs(static_cast<int64_t>(
@@ -89,23 +91,28 @@ class FillAxis {
         }
     }
     // The bar's length along the fill (negative for an inverted bar).
-    int32_t Extent() const { return vertical_ ? bar_.bottom - bar_.top : bar_.right - bar_.left; }
+    int64_t Extent() const {
+        return vertical_ ? int64_t{bar_.bottom} - bar_.top : int64_t{bar_.right} - bar_.left;
+    }
+    // How far along the fill a distance can still fall inside a picture of
+    // width x height: the fill moves away from the picture's edge it starts
+    // nearest, so nothing beyond this is seen, however long an inverted bar.
+    int64_t VisibleLength(int32_t width, int32_t height) const {
+        return toward_ > 0 ? (vertical_ ? height : width) - start_ : start_;
+    }
     // Fills the distances from min(d1, d2) up to max(d1, d2), exclusive.
     void Fill(HDC dc, int64_t d1, int64_t d2, platform::HBRUSH brush) const {
         const int64_t near = std::min(d1, d2), far = std::max(d1, d2);
         if (near == far) return;
         const int64_t a = toward_ > 0 ? start_ + near : start_ - far;
         const int64_t b = toward_ > 0 ? start_ + far : start_ - near;
-        RECT r = vertical_ ? RECT{bar_.left, Clamp(a), bar_.right, Clamp(b)}
-                           : RECT{Clamp(a), bar_.top, Clamp(b), bar_.bottom};
+        RECT r = vertical_ ? RECT{bar_.left, Saturate32(a), bar_.right, Saturate32(b)}
+                           : RECT{Saturate32(a), bar_.top, Saturate32(b), bar_.bottom};
         if (r.right <= r.left || r.bottom <= r.top) return;
         platform::FillRect(dc, r, brush);
     }
 
   private:
-    static int32_t Clamp(int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    }
     RECT bar_;
     bool vertical_ = true;
     int64_t start_ = 0;
@@ -143,9 +150,9 @@ void DrawSolid(HDC dc, const FillAxis& axis, const Brushes& ink, const Values& v
 
 // Style 1: the whole bar in segments, each coloured by where it starts.
 void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d, int64_t extent,
-                       int64_t segment) {
+                       int64_t visible, int64_t segment) {
     int64_t gap = kSegmentGap;
-    for (int64_t at = 0; at < extent;) {
+    for (int64_t at = 0; at < extent && at < visible;) {
         platform::HBRUSH brush = ink.Of(at < d.normal, at < d.filled);
         if (at + segment > extent) segment = extent - at;
         axis.Fill(dc, at, at + segment, brush);
@@ -156,10 +163,10 @@ void DrawSmallSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths
 }
 
 // Styles 2 and 3: only the filled length, in segments with back-coloured gaps.
-void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d,
+void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths d, int64_t visible,
                        int64_t segment) {
     int64_t gap = kSegmentGap;
-    for (int64_t at = 0; at < d.filled;) {
+    for (int64_t at = 0; at < d.filled && at < visible;) {
         platform::HBRUSH brush = ink.Of(at < d.normal, true);
         if (at + segment > d.filled) segment = d.filled - at;
         axis.Fill(dc, at, at + segment, brush);
@@ -170,20 +177,24 @@ void DrawLargeSegments(HDC dc, const FillAxis& axis, const Brushes& ink, Lengths
     }
 }
 
+// The content less the positive offsets; offsets past the content's size
+// invert the bar, and its edges saturate at the ends of the 32-bit range.
 RECT BarRect(const RECT& content, const Appearance& ap) {
     RECT bar = content;
-    if (ap.offsetLeft > 0) bar.left += ap.offsetLeft;
-    if (ap.offsetRight > 0) bar.right -= ap.offsetRight;
-    if (ap.offsetTop > 0) bar.top += ap.offsetTop;
-    if (ap.offsetBottom > 0) bar.bottom -= ap.offsetBottom;
+    if (ap.offsetLeft > 0) bar.left = Saturate32(int64_t{bar.left} + ap.offsetLeft);
+    if (ap.offsetRight > 0) bar.right = Saturate32(int64_t{bar.right} - ap.offsetRight);
+    if (ap.offsetTop > 0) bar.top = Saturate32(int64_t{bar.top} + ap.offsetTop);
+    if (ap.offsetBottom > 0) bar.bottom = Saturate32(int64_t{bar.bottom} - ap.offsetBottom);
     return bar;
 }
 
 void DrawCaption(HDC dc, const RECT& bar, const Values& v, const Appearance& ap,
                  std::u16string_view text, platform::HFONT font) {
     const bool above = ap.textAlignment >= 3 && ap.textAlignment <= 5;
-    RECT strip = above ? RECT{bar.left, bar.top - ap.offsetTop, bar.right, bar.top}
-                       : RECT{bar.left, bar.bottom, bar.right, bar.bottom + ap.offsetBottom};
+    RECT strip =
+        above ? RECT{bar.left, Saturate32(int64_t{bar.top} - ap.offsetTop), bar.right, bar.top}
+              : RECT{bar.left, bar.bottom, bar.right,
+                     Saturate32(int64_t{bar.bottom} + ap.offsetBottom)};
     unsigned align = platform::DT_LEFT;
     if (ap.textAlignment == 1 || ap.textAlignment == 4) align = platform::DT_CENTER;
     if (ap.textAlignment == 2 || ap.textAlignment == 5) align = platform::DT_RIGHT;
@@ -211,11 +222,12 @@ bool PaintGauge(HDC target, const RECT& bounds, Values& values, const Appearance
 
         const FillAxis axis(bar, ap.orientation);
         const int64_t extent = axis.Extent();
-        const Lengths d = BarLengths(values, axis.Extent());
+        const int64_t visible = axis.VisibleLength(width, height);
+        const Lengths d = BarLengths(values, extent);
         switch (ap.barStyle) {
-            case 1: DrawSmallSegments(dc, axis, ink, d, extent, ap.segmentSize); break;
+            case 1: DrawSmallSegments(dc, axis, ink, d, extent, visible, ap.segmentSize); break;
             case 2:
-            case 3: DrawLargeSegments(dc, axis, ink, d, ap.segmentSize); break;
+            case 3: DrawLargeSegments(dc, axis, ink, d, visible, ap.segmentSize); break;
             default: DrawSolid(dc, axis, ink, values, d, extent); break;
         }
     });

@@ -87,7 +87,7 @@ struct Lengths {
     int64_t filled;
     int64_t normal;
 };
-Lengths BarLengths(const Values& v, int32_t extent);
+Lengths BarLengths(const Values& v, int64_t extent);
 
 // Paints the control within `bounds` of `target` off screen and copies it
 // in one block. Repairs `values` first (the repaired values are the

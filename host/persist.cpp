@@ -150,9 +150,8 @@ class Parser {
   public:
     Parser(std::string_view text, const std::string& file) : text_(text), file_(file) {}
 
-    Result<ComPtr<PropertyBag>> ParseBag(GUID clsid, int depth) {
-        bool nested = depth > 0;
-        if (depth > PropertyBag::kMaxDepth) return Fail("objects are nested too deeply");
+    // The lines up to the End of a nested bag, or to the end of the text.
+    Result<ComPtr<PropertyBag>> ParseBag(GUID clsid, bool nested) {
         auto bag = MakeObject<PropertyBag>(clsid);
         while (NextLine()) {
             std::string_view line = Trim(line_);
@@ -178,7 +177,7 @@ class Parser {
             if (noValue != (eq == std::string_view::npos))
                 return Fail(noValue ? "Empty and Null take no value" : "expected '=' and a value");
             std::string_view literal = noValue ? "" : Trim(rest.substr(eq + 1));
-            Result<Variant> value = ParseValue(type->type, literal, depth);
+            Result<Variant> value = ParseValue(type->type, literal);
             if (!value) return value.error();
             bag->Write(name16, *value);
         }
@@ -187,7 +186,7 @@ class Parser {
     }
 
   private:
-    Result<Variant> ParseValue(VarType type, std::string_view literal, int depth) {
+    Result<Variant> ParseValue(VarType type, std::string_view literal) {
         std::string s(literal);
         char* end = nullptr;
         switch (type) {
@@ -241,7 +240,9 @@ class Parser {
             case VT_UNKNOWN: {
                 platform::Result<GUID> clsid = GuidFromString(s);
                 if (!clsid) return Fail("bad class identifier '" + s + "'");
-                Result<ComPtr<PropertyBag>> inner = ParseBag(*clsid, depth + 1);
+                NestedObjectLevel level;
+                if (level.TooDeep()) return Fail(NestedObjectLevel::kRefusal);
+                Result<ComPtr<PropertyBag>> inner = ParseBag(*clsid, true);
                 if (!inner) return inner.error();
                 return Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner->get())));
             }
@@ -337,7 +338,35 @@ class Parser {
     size_t lineNo_ = 0;
 };
 
+// The levels the calling thread is in, and how many it has refused: a level
+// compares the count of refusals with the one it began with.
+thread_local int tObjectDepth = 0;
+thread_local uint64_t tRefusedLevels = 0;
+
 }  // namespace
+
+const char NestedObjectLevel::kRefusal[] = "objects are nested too deeply";
+
+NestedObjectLevel::NestedObjectLevel()
+    : entered_(tObjectDepth < kMaxObjectDepth), refusalsBefore_(tRefusedLevels) {
+    if (entered_) {
+        ++tObjectDepth;
+    } else {
+        ++tRefusedLevels;
+    }
+}
+
+NestedObjectLevel::~NestedObjectLevel() {
+    if (entered_) --tObjectDepth;
+}
+
+bool NestedObjectLevel::TooDeep() const {
+    return tRefusedLevels != refusalsBefore_;
+}
+
+AutomationError NestedObjectLevel::Error() {
+    return RuntimeError(kErrTypeMismatch, platform::Utf8ToUtf16(kRefusal));
+}
 
 HRESULT PropertyBag::Read(const std::u16string& name, Variant* value) {
     if (!value) return E_POINTER;
@@ -355,6 +384,8 @@ HRESULT PropertyBag::Write(const std::u16string& name, const Variant& value0) {
     if (name.empty()) return E_INVALIDARG;
     if (!Storable(value)) {
         if (value.vt() != VT_DISPATCH && value.vt() != VT_UNKNOWN) return DISP_E_BADVARTYPE;
+        NestedObjectLevel level;
+        if (level.TooDeep()) return DISP_E_BADVARTYPE;
         Result<ComPtr<PropertyBag>> nested = SaveObjectToBag(value.UnknownValue().get());
         if (!nested) return DISP_E_BADVARTYPE;
         value = Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(nested->get())));
@@ -382,13 +413,15 @@ bool PropertyBag::Contains(std::u16string_view name) const {
     return false;
 }
 
-void PropertyBag::AppendText(std::string& out, int depth) const {
+Status PropertyBag::AppendText(std::string& out, int depth) const {
     std::string indent(static_cast<size_t>(depth) * 4, ' ');
     for (const auto& [name, value] : entries_) {
         std::string n = platform::Utf16ToUtf8(name);
         if (PropertyBag* inner = AsBag(value)) {
+            NestedObjectLevel level;
+            if (level.TooDeep()) return NestedObjectLevel::Error();
             out += indent + "Object " + n + " = " + GuidToString(inner->Clsid()) + "\n";
-            inner->AppendText(out, depth + 1);
+            if (Status s = inner->AppendText(out, depth + 1); !s) return s;
             out += indent + "End\n";
             continue;
         }
@@ -396,21 +429,24 @@ void PropertyBag::AppendText(std::string& out, int depth) const {
         if (value.vt() != VT_EMPTY && value.vt() != VT_NULL) out += " = " + Literal(value);
         out += "\n";
     }
+    return {};
 }
 
-std::string PropertyBag::ToText() const {
+Result<std::string> PropertyBag::ToText() const {
     std::string out;
-    AppendText(out, 0);
+    if (Status s = AppendText(out, 0); !s) return s.error();
     return out;
 }
 
 Result<ComPtr<PropertyBag>> PropertyBag::FromText(std::string_view text,
                                                   const std::string& fileName) {
-    return Parser(text, fileName).ParseBag(GUID{}, 0);
+    return Parser(text, fileName).ParseBag(GUID{}, false);
 }
 
 Status PropertyBag::SaveToFile(const std::string& path) const {
-    platform::Status s = platform::WriteFileAtomically(path, ToText());
+    Result<std::string> text = ToText();
+    if (!text) return text.error();
+    platform::Status s = platform::WriteFileAtomically(path, *text);
     if (!s) return RuntimeError(kErrPathFileAccess, platform::Utf8ToUtf16(s.error().message));
     return {};
 }

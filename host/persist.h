@@ -21,7 +21,8 @@
 // besides text that does not parse, a whole number outside its type, a Single
 // or Double beyond its range (infinities written as INF are kept), a Date
 // outside 1 January 100 to 31 December 9999, and objects nested deeper than
-// PropertyBag::kMaxDepth.
+// kMaxObjectDepth. Saving refuses a bag built deeper than that, so every
+// saved bag loads again.
 #pragma once
 
 #include <cstdint>
@@ -98,16 +99,51 @@ struct IPropertyNotifySink : IUnknown {
     ~IPropertyNotifySink() = default;
 };
 
+// Objects nest inside objects (a font among a control's properties, a
+// control's own objects in turn) at most this many levels deep: in a
+// property bag's text, in a bag built in memory and in a stream alike.
+// Reading refuses deeper data and saving refuses to write it, so whatever is
+// saved loads again, and no file or stream can exhaust the stack.
+inline constexpr int kMaxObjectDepth = 64;
+
+// One level of that nesting, held while reading or saving one object nested
+// in another. The count is the calling thread's own: an object is read or
+// saved on one thread, and a level entered inside another object's Load or
+// Save (an interface call that carries no depth) adds to the levels of the
+// reader or writer that called it.
+class NestedObjectLevel {
+  public:
+    NestedObjectLevel();
+    ~NestedObjectLevel();
+    NestedObjectLevel(const NestedObjectLevel&) = delete;
+    NestedObjectLevel& operator=(const NestedObjectLevel&) = delete;
+
+    // True when this level would pass kMaxObjectDepth (it is then not
+    // entered), or a level entered inside it since was refused: the object
+    // then fails for its depth rather than for its data.
+    bool TooDeep() const;
+
+    // What a refusal says: "objects are nested too deeply".
+    static const char kRefusal[];
+    // Error 13 with that text.
+    static AutomationError Error();
+
+  private:
+    bool entered_;
+    uint64_t refusalsBefore_;
+};
+
 // The host's property bag: named values in the order written, names compared
 // without regard to case.
 class PropertyBag : public ComObject<IPropertyBag> {
   public:
-    static constexpr int kMaxDepth = 64;
-
     PropertyBag() = default;
     explicit PropertyBag(GUID clsid) : clsid_(clsid) {}
 
     HRESULT Read(const std::u16string& name, Variant* value) override;
+    // An object other than a bag is stored as the nested bag it saves itself
+    // into (SaveObjectToBag); DISP_E_BADVARTYPE when it cannot save itself,
+    // or when that would nest objects deeper than kMaxObjectDepth.
     HRESULT Write(const std::u16string& name, const Variant& value) override;
 
     // The class of the object whose properties these are (for nested bags).
@@ -116,14 +152,18 @@ class PropertyBag : public ComObject<IPropertyBag> {
     bool Contains(std::u16string_view name) const;
     size_t size() const { return entries_.size(); }
 
-    std::string ToText() const;
+    // The text form; error 13 for a bag with objects nested deeper than
+    // kMaxObjectDepth, which FromText would refuse.
+    Result<std::string> ToText() const;
     // `fileName` names the source in error messages (number 13 for damaged text).
     static Result<ComPtr<PropertyBag>> FromText(std::string_view text, const std::string& fileName);
+    // Fails as ToText does (leaving any file at `path` as it was), or with
+    // error 75 when the file cannot be written.
     Status SaveToFile(const std::string& path) const;
     static Result<ComPtr<PropertyBag>> LoadFromFile(const std::string& path);
 
   private:
-    void AppendText(std::string& out, int depth) const;
+    Status AppendText(std::string& out, int depth) const;
 
     GUID clsid_{};
     std::vector<std::pair<std::u16string, Variant>> entries_;

@@ -94,8 +94,12 @@ Status WriteObject(IStream* stream, IUnknown* object) {
     ComPtr<IPersistStreamInit> persist = holder.As<IPersistStreamInit>();
     GUID clsid;
     if (!persist || Failed(persist->GetClassID(&clsid))) return RuntimeError(kErrTypeMismatch);
+    NestedObjectLevel level;
+    if (level.TooDeep()) return NestedObjectLevel::Error();
     if (Status s = WriteGuid(stream, clsid); !s) return s;
-    if (Failed(persist->Save(stream, false))) return RuntimeError(kErrDeviceIo);
+    if (Failed(persist->Save(stream, false))) {
+        return level.TooDeep() ? NestedObjectLevel::Error() : RuntimeError(kErrDeviceIo);
+    }
     return {};
 }
 
@@ -103,12 +107,16 @@ Result<Variant> ReadObject(IStream* stream) {
     Result<GUID> clsid = ReadGuid(stream);
     if (!clsid) return clsid.error();
     if (clsid->IsNull()) return Variant(ComPtr<IDispatch>());
+    NestedObjectLevel level;
+    if (level.TooDeep()) return NestedObjectLevel::Error();
     Result<ComPtr<IUnknown>> object = CreateInstance(*clsid);
     if (!object) return RuntimeError(kErrTypeMismatch);
     ComPtr<IPersistStreamInit> persist = object->As<IPersistStreamInit>();
     ComPtr<IDispatch> dispatch = object->As<IDispatch>();
-    if (!persist || !dispatch || Failed(persist->Load(stream)))
-        return RuntimeError(kErrTypeMismatch);
+    if (!persist || !dispatch) return RuntimeError(kErrTypeMismatch);
+    if (Failed(persist->Load(stream))) {
+        return level.TooDeep() ? NestedObjectLevel::Error() : RuntimeError(kErrTypeMismatch);
+    }
     return Variant(dispatch);
 }
 
@@ -183,7 +191,12 @@ Result<Variant> ReadStreamValue(IStream* stream) {
         case VT_R8: return read(std::type_identity<double>{}, same);
         case VT_CY:
             return read(std::type_identity<int64_t>{}, [](int64_t v) { return Currency{v}; });
-        case VT_DATE: return read(std::type_identity<double>{}, [](double v) { return Date{v}; });
+        case VT_DATE: {
+            // A date outside the run time's range is an overflow, as converting one is.
+            Result<double> days = ReadLe<double>(stream);
+            if (!days) return days.error();
+            return ChangeType(Variant(*days), VT_DATE);
+        }
         case VT_BSTR: {
             Result<std::u16string> text = ReadText(stream);
             if (!text) return text.error();

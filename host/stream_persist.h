@@ -44,10 +44,13 @@ struct Extent {
 };
 
 // One entry. Writing fails (error 13) for an object that cannot save itself
-// to a stream, or when the stream refuses the bytes (57); reading fails
-// (62 "Input past end of file") at the end of the stream, (13) for an
-// unknown type code, a malformed text count or an object whose class
-// cannot be created and loaded.
+// to a stream or that holds objects nested deeper than kMaxObjectDepth, or
+// when the stream refuses the bytes (57); reading fails (62 "Input past end
+// of file") at the end of the stream, (13) for an unknown type code, a
+// malformed text count, an object whose class cannot be created and loaded,
+// or objects nested deeper than kMaxObjectDepth (with the text "objects are
+// nested too deeply"), and (6 "Overflow") for a date outside 1 January 100
+// to 31 December 9999.
 Status WriteStreamValue(IStream* stream, const Variant& value);
 Result<Variant> ReadStreamValue(IStream* stream);
 

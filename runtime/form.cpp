@@ -10,6 +10,7 @@
 #include "host/errors.h"
 #include "platform/gfx/png.h"
 #include "platform/msgbox.h"
+#include "platform/saturate.h"
 #include "platform/text.h"
 #include "runtime/classic.h"
 #include "runtime/data_binding.h"
@@ -96,11 +97,11 @@ int Form::CaptionHeight() const {
 }
 
 int32_t Form::Width() const {
-    return clientWidth_ + Screen::TwipsX(2 * FrameWidth());
+    return Saturate32(int64_t{clientWidth_} + Screen::TwipsX(2 * FrameWidth()));
 }
 
 int32_t Form::Height() const {
-    return clientHeight_ + Screen::TwipsY(2 * FrameWidth() + CaptionHeight());
+    return Saturate32(int64_t{clientHeight_} + Screen::TwipsY(2 * FrameWidth() + CaptionHeight()));
 }
 
 void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -117,8 +118,8 @@ void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
             if (r.Height() != wantY) height = Screen::TwipsY(r.Height());
         }
     }
-    SetClientSize(width - Screen::TwipsX(2 * FrameWidth()),
-                  height - Screen::TwipsY(2 * FrameWidth() + CaptionHeight()));
+    SetClientSize(Saturate32(int64_t{width} - Screen::TwipsX(2 * FrameWidth())),
+                  Saturate32(int64_t{height} - Screen::TwipsY(2 * FrameWidth() + CaptionHeight())));
 }
 
 void Form::SetClientSize(int32_t width, int32_t height) {
@@ -328,12 +329,12 @@ Control* Form::ControlAt(int x, int y) const {
 std::optional<POINT> Form::ClientPoint(int x, int y) const {
     if (hwnd_ && !WindowRegionContains(hwnd_, x, y)) return std::nullopt;
     POINT origin = ClientOriginPixels();
-    int cx = x - origin.x, cy = y - origin.y;
+    const int64_t cx = int64_t{x} - origin.x, cy = int64_t{y} - origin.y;
     if (cx < 0 || cy < 0 || cx >= Screen::PixelsX(clientWidth_) ||
         cy >= Screen::PixelsY(clientHeight_)) {
         return std::nullopt;
     }
-    return POINT{cx, cy};
+    return POINT{int32_t(cx), int32_t(cy)};
 }
 
 bool Form::ClickAt(int x, int y) {

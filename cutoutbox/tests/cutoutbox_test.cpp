@@ -232,8 +232,7 @@ TEST(CutoutBoxTest, DesignSquareHiddenWhenLoadedAndNoShapeWithoutAForm) {
     EXPECT_TRUE(runtimetest::MatchesGolden(placed.form().Picture(), "design_time"));
     auto bag = host::MakeObject<host::PropertyBag>();
     ASSERT_TRUE(hosted.Save(bag.get()).ok());
-    EXPECT_EQ(bag->ToText(), host::MakeObject<host::PropertyBag>()->ToText())
-        << "the control keeps no properties";
+    EXPECT_EQ(bag->size(), 0u) << "the control keeps no properties";
     ASSERT_TRUE(hosted.Load(bag.get()).ok());
     EXPECT_FALSE(hosted.Visible());
 

@@ -114,6 +114,30 @@ TEST(BarRules, LargeSegmentsShowOnlyTheLitPartAndCutTheLastAtTheLevel) {
     }
 }
 
+// Offsets up to the largest value leave no bar, as offsets just past the
+// content do: the bar's edges saturate instead of wrapping round.
+TEST(BarRules, OffsetsAtTheEndOfTheRangeLeaveNoBar) {
+    for (int32_t style : {0, 1, 2, 3}) {
+        for (int32_t orientation : {0, 1, 2, 3}) {
+            Appearance past = Inks(style, orientation), largest = past;
+            past.offsetLeft = past.offsetTop = past.offsetRight = past.offsetBottom = 1000;
+            largest.offsetLeft = largest.offsetTop = largest.offsetRight = largest.offsetBottom =
+                INT32_MAX;
+            Picture want(kTallW, kTallH), got(kTallW, kTallH);
+            Values v;
+            want.Paint(v, past);
+            got.Paint(v, largest);
+            for (int y = 0; y < kTallH; ++y) {
+                for (int x = 0; x < kTallW; ++x) {
+                    ASSERT_EQ(got.At(x, y), want.At(x, y))
+                        << "style " << style << ", orientation " << orientation << " at " << x
+                        << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 // Every orientation lays out the same distances from its own edge: the
 // colour at distance d along the fill equals the vertical gauge's colour d
 // rows above its bar's bottom.

@@ -92,7 +92,7 @@ TEST_P(Conformance, PropertiesSurviveAPropertyBagRoundTrip) {
         ASSERT_EQ(persist->InitNew(), S_OK);
         auto bag = MakeObject<PropertyBag>();
         ASSERT_EQ(persist->Save(bag.get(), true, false), S_OK);
-        EXPECT_EQ(bag->ToText(), MakeObject<PropertyBag>()->ToText()) << "it saved properties";
+        EXPECT_EQ(bag->size(), 0u) << "it saved properties";
         EXPECT_EQ(persist->Load(bag.get()), S_OK);
         return;
     }
@@ -107,7 +107,9 @@ TEST_P(Conformance, PropertiesSurviveAPropertyBagRoundTrip) {
     auto bag = MakeObject<PropertyBag>();
     ASSERT_EQ(persist->Save(bag.get(), true, false), S_OK);
     // Through the text form, as a saved form file would go.
-    Result<ComPtr<PropertyBag>> reread = PropertyBag::FromText(bag->ToText(), "saved");
+    Result<std::string> text = bag->ToText();
+    ASSERT_TRUE(text);
+    Result<ComPtr<PropertyBag>> reread = PropertyBag::FromText(*text, "saved");
     ASSERT_TRUE(reread);
 
     Result<ComPtr<IDispatch>> fresh = CreateObject(c.progId);

@@ -33,7 +33,9 @@ TEST(PropertyBagText, EveryTypeRoundTripsExactly) {
     bag->Write(u"Font",
                Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner.get()))));
 
-    std::string text = bag->ToText();
+    Result<std::string> saved = bag->ToText();
+    ASSERT_TRUE(saved);
+    const std::string& text = *saved;
     Result<ComPtr<PropertyBag>> back = PropertyBag::FromText(text, "t.bag");
     ASSERT_TRUE(back) << platform::Utf16ToUtf8(back.error().description);
     for (const auto& [n, v] : values) {
@@ -41,7 +43,7 @@ TEST(PropertyBagText, EveryTypeRoundTripsExactly) {
         ASSERT_EQ((*back)->Read(n, &got), S_OK) << platform::Utf16ToUtf8(n);
         EXPECT_EQ(got, v) << platform::Utf16ToUtf8(n);
     }
-    EXPECT_EQ((*back)->ToText(), text);
+    EXPECT_EQ(*(*back)->ToText(), text);
     EXPECT_NE(text.find("Object Font = {0BE35203-8F91-11CE-9DE3-00AA004BB851}\n    String Name = "
                         "\"Arial\"\nEnd\n"),
               std::string::npos)
@@ -93,9 +95,11 @@ TEST(PropertyBagText, KeepsTheEndsOfEachRangeAndInfinities) {
     EXPECT_GT(v.R8(), 0.0);
     ASSERT_EQ((*bag)->Read(u"Endless", &v), S_OK);
     EXPECT_EQ(v.R8(), -std::numeric_limits<double>::infinity());
-    Result<ComPtr<PropertyBag>> back = PropertyBag::FromText((*bag)->ToText(), "back.bag");
+    Result<std::string> text = (*bag)->ToText();
+    ASSERT_TRUE(text);
+    Result<ComPtr<PropertyBag>> back = PropertyBag::FromText(*text, "back.bag");
     ASSERT_TRUE(back) << platform::Utf16ToUtf8(back.error().description);
-    EXPECT_EQ((*back)->ToText(), (*bag)->ToText());
+    EXPECT_EQ(*(*back)->ToText(), *text);
 }
 
 TEST(PropertyBagText, LinesMayEndInSeveralCarriageReturns) {
@@ -103,11 +107,11 @@ TEST(PropertyBagText, LinesMayEndInSeveralCarriageReturns) {
         PropertyBag::FromText("Null Gone\r\r\nLong A = 5\r\r\n", "crcr.bag");
     ASSERT_TRUE(bag) << platform::Utf16ToUtf8(bag.error().description);
     EXPECT_EQ((*bag)->Names(), (std::vector<std::u16string>{u"Gone", u"A"}));
-    EXPECT_EQ((*bag)->ToText(), "Null Gone\nLong A = 5\n");
+    EXPECT_EQ(*(*bag)->ToText(), "Null Gone\nLong A = 5\n");
 }
 
 // Each Object line opens a nested bag: a file of many of them is refused
-// past kMaxDepth instead of exhausting the stack.
+// past kMaxObjectDepth instead of exhausting the stack.
 TEST(PropertyBagText, ObjectsNestedTooDeeplyAreRefused) {
     auto nested = [](int depth) {
         std::string text;
@@ -116,12 +120,51 @@ TEST(PropertyBagText, ObjectsNestedTooDeeplyAreRefused) {
         for (int i = 0; i < depth; ++i) text += "End\n";
         return text;
     };
-    EXPECT_TRUE(PropertyBag::FromText(nested(PropertyBag::kMaxDepth), "ok.bag"));
+    EXPECT_TRUE(PropertyBag::FromText(nested(kMaxObjectDepth), "ok.bag"));
     Result<ComPtr<PropertyBag>> deep = PropertyBag::FromText(nested(200000), "deep.bag");
     ASSERT_FALSE(deep);
-    EXPECT_EQ(platform::Utf16ToUtf8(deep.error().description),
-              "deep.bag:" + std::to_string(PropertyBag::kMaxDepth + 1) +
-                  ": objects are nested too deeply");
+    EXPECT_EQ(
+        platform::Utf16ToUtf8(deep.error().description),
+        "deep.bag:" + std::to_string(kMaxObjectDepth + 1) + ": objects are nested too deeply");
+}
+
+// `depth` bags, each nested in the one before, below an outer bag.
+ComPtr<PropertyBag> NestedBags(int depth) {
+    auto outer = MakeObject<PropertyBag>();
+    PropertyBag* at = outer.get();
+    for (int i = 0; i < depth; ++i) {
+        auto inner = MakeObject<PropertyBag>(Guid("{0BE35203-8F91-11CE-9DE3-00AA004BB851}"));
+        at->Write(u"F",
+                  Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(inner.get()))));
+        at = inner.get();
+    }
+    return outer;
+}
+
+// What the reader takes is saved; one level more is refused when saving, and
+// the file saved before stays as it was.
+TEST(PropertyBagFile, SavingRefusesObjectsNestedDeeperThanLoadingTakes) {
+    std::string path = platform::PlatformRoot() + "/nested.bag";
+    ASSERT_TRUE(NestedBags(kMaxObjectDepth)->SaveToFile(path));
+    Result<ComPtr<PropertyBag>> loaded = PropertyBag::LoadFromFile(path);
+    ASSERT_TRUE(loaded) << platform::Utf16ToUtf8(loaded.error().description);
+    const std::string saved = *platform::ReadWholeFile(path);
+
+    Status deeper = NestedBags(kMaxObjectDepth + 1)->SaveToFile(path);
+    ASSERT_FALSE(deeper);
+    EXPECT_EQ(deeper.error().number, kErrTypeMismatch);
+    EXPECT_EQ(platform::Utf16ToUtf8(deeper.error().description), "objects are nested too deeply");
+    EXPECT_EQ(*platform::ReadWholeFile(path), saved);
+}
+
+// A bag written into itself would nest without end: its text is refused.
+TEST(PropertyBagText, ABagHoldingItselfHasNoText) {
+    auto bag = MakeObject<PropertyBag>();
+    bag->Write(u"Self", Variant::Unknown(ComPtr<IUnknown>(static_cast<IPropertyBag*>(bag.get()))));
+    Result<std::string> text = bag->ToText();
+    bag->Write(u"Self", Variant());  // lets the bag go
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().number, kErrTypeMismatch);
 }
 
 TEST(PropertyBagFile, MissingFileIsFileNotFoundAndAFailedSaveKeepsTheOldFile) {

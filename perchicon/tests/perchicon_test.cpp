@@ -282,8 +282,9 @@ TEST_F(TrayTest, PicturesPersistAndTheLayoutFollowsThem) {
     auto bag = host::MakeObject<host::PropertyBag>();
     ASSERT_TRUE(host::PutProperty(tray(), u"TrayTip", Variant(u"Mail waiting")));
     ASSERT_TRUE(placed_.hosted().Save(bag.get()).ok());
-    auto text = bag->ToText();
-    auto back = host::PropertyBag::FromText(text, "tray.txt");
+    host::Result<std::string> text = bag->ToText();
+    ASSERT_TRUE(text);
+    auto back = host::PropertyBag::FromText(*text, "tray.txt");
     ASSERT_TRUE(back);
     runtimetest::PlacedControl loaded("lib/PerchIcon.ocx", u"PerchIcon.sysTray", u"sysTray2");
     ASSERT_TRUE(loaded.hosted().Load(back->get()).ok());

@@ -215,6 +215,8 @@ def test_mouse_input_raises_the_form_s_mouse_events(forms_registered):
     del log[:]
     assert form.MouseDown(left + 10, top + 10), "a control takes the point"
     assert not form.MouseMove(0, 0), "the caption bar is no client area"
+    for x, y in ((-2**31, 0), (0, -2**31), (2**31 - 1, 0)):
+        assert not form.ClickAt(x, y) and not form.MouseMove(x, y), "(%d, %d) is outside" % (x, y)
     assert log == []
     for bad in (0, 3, 8):
         with pytest.raises(automation.AutomationError) as refused:

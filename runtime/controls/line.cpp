@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/saturate.h"
 #include "runtime/controls/outline.h"
 #include "runtime/screen.h"
 
@@ -38,16 +39,19 @@ host::Status Line::SetBorderWidth(int16_t width) {
 void Line::Fit() {
     // The box reaches half the border's width beyond the ends, and one pixel
     // more so that the last pixel of each end is inside.
-    int32_t padX = Screen::TwipsX(borderWidth_ / 2), padY = Screen::TwipsY(borderWidth_ / 2);
-    int32_t left = std::min(x1_, x2_) - padX, top = std::min(y1_, y2_) - padY;
-    int32_t width = std::abs(x2_ - x1_) + 2 * padX + Screen::TwipsX(1);
-    int32_t height = std::abs(y2_ - y1_) + 2 * padY + Screen::TwipsY(1);
-    Control::Move(left, top, width, height);
+    // Worked out in 64 bits: ends at the far ends of the range saturate the
+    // box rather than wrap it.
+    const int64_t padX = Screen::TwipsX(borderWidth_ / 2), padY = Screen::TwipsY(borderWidth_ / 2);
+    const int64_t left = int64_t{std::min(x1_, x2_)} - padX,
+                  top = int64_t{std::min(y1_, y2_)} - padY;
+    const int64_t width = std::abs(int64_t{x2_} - x1_) + 2 * padX + Screen::TwipsX(1);
+    const int64_t height = std::abs(int64_t{y2_} - y1_) + 2 * padY + Screen::TwipsY(1);
+    Control::Move(Saturate32(left), Saturate32(top), Saturate32(width), Saturate32(height));
 }
 
 void Line::Move(int32_t left, int32_t top, int32_t, int32_t) {
-    int32_t dx = left - Left(), dy = top - Top();
-    SetEnds(x1_ + dx, y1_ + dy, x2_ + dx, y2_ + dy);
+    const int64_t dx = int64_t{left} - Left(), dy = int64_t{top} - Top();
+    SetEnds(Saturate32(x1_ + dx), Saturate32(y1_ + dy), Saturate32(x2_ + dx), Saturate32(y2_ + dy));
 }
 
 void Line::Paint(HDC dc, int width, int height) {

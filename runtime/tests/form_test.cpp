@@ -254,6 +254,26 @@ TEST(FormPictureTest, WindowRegionShapesTheForm) {
     EXPECT_EQ(platform::SetWindowRgn(gone, platform::CreateRectRgn(0, 0, 1, 1), true), 0);
 }
 
+// A client area at the end of the range gives the largest outer size rather
+// than a wrapped one, and points at the ends of the range are outside.
+TEST(FormTest, SizesAndPointsAtTheEndsOfTheRange) {
+    Form f;
+    f.SetClientSize(INT32_MAX, INT32_MAX);
+    EXPECT_EQ(f.Width(), INT32_MAX);
+    EXPECT_EQ(f.Height(), INT32_MAX);
+    EXPECT_EQ(f.ScaleWidth(), INT32_MAX);
+    f.Move(0, 0, INT32_MIN, INT32_MIN);
+    EXPECT_EQ(f.ScaleWidth(), 0);
+    EXPECT_EQ(f.ScaleHeight(), 0);
+
+    f.SetClientSize(3000, 3000);
+    f.Show();
+    for (auto [x, y] : {std::pair{INT32_MIN, 0}, {0, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}}) {
+        EXPECT_FALSE(f.ClickAt(x, y)) << x << ", " << y;
+        EXPECT_FALSE(f.Mouse(Form::MouseAction::Move, x, y, 0, 0)) << x << ", " << y;
+    }
+}
+
 TEST(FormTest, UnloadCanBeCancelled) {
     Form f;
     int16_t keep = 1;

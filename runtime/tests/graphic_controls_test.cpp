@@ -101,6 +101,23 @@ TEST(LineTest, TheBoxFollowsTheEndsAndMovingMovesBoth) {
     EXPECT_EQ(line.Left(), 400 - 2 * 15) << "the box takes in half the border";
 }
 
+// Ends at the far ends of the range give a box that saturates there, and a
+// move that would carry an end past the range stops it at the end.
+TEST(LineTest, EndsAtTheEndsOfTheRangeSaturateTheBox) {
+    Form f;
+    auto& line = Must(f.Add<Line>(u"Line1"));
+    Ok(line.SetBorderWidth(4));
+    line.SetEnds(INT32_MIN, 0, INT32_MAX, 0);
+    EXPECT_EQ(line.Left(), INT32_MIN);
+    EXPECT_EQ(line.Width(), INT32_MAX);
+    line.SetLeft(0);
+    EXPECT_EQ(line.X1(), 0);
+    EXPECT_EQ(line.X2(), INT32_MAX);
+    line.SetX1(INT32_MIN);
+    f.Show();
+    EXPECT_TRUE(f.Picture());
+}
+
 TEST(LineTest, EveryBorderStyleAndAWideLine) {
     Form f(u"Lines");
     f.SetClientSize(4500, 2400);

@@ -301,7 +301,9 @@ TEST(PictureObjectTest, SavesItselfAsANestedObjectAndComesBackPixelForPixel) {
         ASSERT_TRUE(host::WriteProperty(bag.get(), u"TrayIcon1", host::Variant(picture.get()),
                                         host::Variant())
                         .ok());
-        auto back = host::PropertyBag::FromText(bag->ToText(), "icons.txt");
+        host::Result<std::string> text = bag->ToText();
+        ASSERT_TRUE(text.ok());
+        auto back = host::PropertyBag::FromText(*text, "icons.txt");
         ASSERT_TRUE(back.ok());
         auto read = host::ReadProperty(back->get(), u"TrayIcon1", host::Variant(picture.get()));
         ASSERT_TRUE(read.ok());
@@ -330,7 +332,9 @@ TEST(FontObjectTest, DispatchAndNestedPersistence) {
     auto bag = host::MakeObject<host::PropertyBag>();
     ASSERT_TRUE(
         host::WriteProperty(bag.get(), u"Font", host::Variant(font.get()), host::Variant()).ok());
-    auto text = bag->ToText();
+    host::Result<std::string> saved = bag->ToText();
+    ASSERT_TRUE(saved.ok());
+    const std::string& text = *saved;
     EXPECT_NE(text.find("Object Font = {0BE35203-8F91-11CE-9DE3-00AA004BB851}"), std::string::npos)
         << text;
     auto back = host::PropertyBag::FromText(text, "font.txt");

@@ -143,7 +143,9 @@ TEST_F(ScreenModeTest, PersistsInOrderAndAppliesWhenLoadedPressed) {
     Put(u"Screen_Height", Variant(u"600"));
     auto bag = host::MakeObject<host::PropertyBag>();
     ASSERT_TRUE(placed_.hosted().Save(bag.get()).ok());
-    std::string text = bag->ToText();
+    host::Result<std::string> saved = bag->ToText();
+    ASSERT_TRUE(saved);
+    const std::string& text = *saved;
     size_t width = text.find("Screen_Width"), height = text.find("Screen_Height"),
            value = text.find("Value");
     EXPECT_EQ(text.find("Enabled"), std::string::npos) << "the default is not written";
