@@ -214,6 +214,11 @@ HWND Backend::WindowOf(xcb_window_t id) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+HWND Backend::ShownWindow(xcb_window_t id) {
+    std::lock_guard lock(mutex_);
+    return WindowOf(id);
+}
+
 bool Backend::NeedsPaint(Surface& surface) {
     if (surface.paintPending) return false;
     surface.paintPending = true;
@@ -283,11 +288,7 @@ void Backend::HandleEvent(const xcb_generic_event_t& event) {
         case XCB_CLIENT_MESSAGE: {
             const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
             if (e.type != atoms_.protocols || e.data.data32[0] != atoms_.deleteWindow) return;
-            HWND window;
-            {
-                std::lock_guard lock(mutex_);
-                window = WindowOf(e.window);
-            }
+            HWND window = ShownWindow(e.window);
             if (window != nullptr) PostMessage(window, WM_CLOSE, 0, 0);
             return;
         }
@@ -295,11 +296,7 @@ void Backend::HandleEvent(const xcb_generic_event_t& event) {
         case XCB_BUTTON_RELEASE: {
             const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
             bool press = (event.response_type & 0x7F) == XCB_BUTTON_PRESS;
-            HWND window;
-            {
-                std::lock_guard lock(mutex_);
-                window = WindowOf(e.event);
-            }
+            HWND window = ShownWindow(e.event);
             if (window == nullptr || !IsWindowEnabled(window)) return;
             WPARAM keys = MouseKeys(e.state);
             if (e.detail == 4 || e.detail == 5) {  // the wheel turns by presses
@@ -329,11 +326,7 @@ void Backend::HandleEvent(const xcb_generic_event_t& event) {
         }
         case XCB_MOTION_NOTIFY: {
             const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-            HWND window;
-            {
-                std::lock_guard lock(mutex_);
-                window = WindowOf(e.event);
-            }
+            HWND window = ShownWindow(e.event);
             if (window != nullptr && IsWindowEnabled(window))
                 PostMouse(window, WM_MOUSEMOVE, MouseKeys(e.state),
                           PackPoint(e.event_x, e.event_y));
@@ -346,11 +339,7 @@ void Backend::HandleEvent(const xcb_generic_event_t& event) {
             return;
         case XCB_FOCUS_IN: {
             const auto& e = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-            HWND window;
-            {
-                std::lock_guard lock(mutex_);
-                window = WindowOf(e.event);
-            }
+            HWND window = ShownWindow(e.event);
             if (window != nullptr) SetForegroundWindow(window);
             return;
         }
@@ -360,11 +349,7 @@ void Backend::HandleEvent(const xcb_generic_event_t& event) {
 
 void Backend::HandleKey(const xcb_key_press_event_t& event, bool press) {
     if (keyState_ == nullptr) return;
-    HWND window;
-    {
-        std::lock_guard lock(mutex_);
-        window = WindowOf(event.event);
-    }
+    HWND window = ShownWindow(event.event);
     xkb_keycode_t code = event.detail;
     // The key's code and character come from the state before the key
     // itself changes it (a Shift press is not shifted).

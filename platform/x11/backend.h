@@ -91,6 +91,8 @@ class Backend final : public WindowPresenter {
     void SetUpKeyboard();
     // Under mutex_: the window shown as `id`, or null.
     HWND WindowOf(xcb_window_t id) const;
+    // The same, taking mutex_.
+    HWND ShownWindow(xcb_window_t id);
     // Under mutex_.
     // Under mutex_: makes the X window; `owner` (null for none) is the
     // window it is a dialog of.
