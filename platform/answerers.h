@@ -1,12 +1,17 @@
 // Who answers a system dialog (a message box, the folder-browse dialog):
-// the responder a program installs (tests), else the presenter a display
-// backend installs; neither means the dialog is answered headless.
+// the responder a program installs (tests), else the presenter that shows
+// real dialogs (installed by the run time), used only while a display
+// backend runs and no scripted answers are set; otherwise the dialog is
+// answered headless.
 //
 // Threads: any thread; the mutex guards both functions.
 #pragma once
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
+
+#include "platform/display_backend.h"
 
 namespace platform {
 
@@ -16,10 +21,20 @@ class Answerers {
     // Each returns the one installed before.
     Answerer SetResponder(Answerer responder) { return Swap(responder_, std::move(responder)); }
     Answerer SetPresenter(Answerer presenter) { return Swap(presenter_, std::move(presenter)); }
-    // The responder, else the presenter; empty when neither is installed.
-    Answerer Current() const {
-        std::lock_guard lock(mutex_);
-        return responder_ ? responder_ : presenter_;
+    // The responder; else the presenter, while a display backend runs and
+    // the environment variable `script` (the headless answers) is unset;
+    // else empty.
+    Answerer Current(const char* script) const {
+        Answerer responder, presenter;
+        {
+            std::lock_guard lock(mutex_);
+            responder = responder_;
+            presenter = presenter_;
+        }
+        if (responder) return responder;
+        if (!presenter || std::getenv(script) != nullptr || DisplayPresenter() == nullptr)
+            return {};
+        return presenter;
     }
 
   private:

@@ -33,6 +33,17 @@ namespace platform {
 // the window and valid until its next message. 0 means the window has no
 // picture and is shown blank.
 inline constexpr uint32_t WM_GETPICTURE = 0x03F0;
+// Posted by a presenter when a person (or the window manager) moved or sized
+// the window on the screen: wParam holds x in its low and y in its high 32
+// bits, lParam width and height the same way (screen pixels, frame
+// included). The default procedure moves the window there (MoveWindow,
+// which keeps the size within the window's limits).
+inline constexpr uint32_t WM_DISPLAYMOVED = 0x03F1;
+// Posted by a presenter for a person's mouse input: wParam holds the mouse
+// message (WM_MOUSEMOVE ... WM_MOUSEWHEEL) in its low 32 bits and that
+// message's wParam in its high ones; lParam the position in the window
+// (frame included). The default procedure sends the window that message.
+inline constexpr uint32_t WM_DISPLAYMOUSE = 0x03F2;
 
 class WindowPresenter {
   public:

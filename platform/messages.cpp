@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cassert>
 #include <chrono>
 #include <deque>
@@ -517,8 +518,26 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, 
     return detail::Retrieve(msg, window, filterMin, filterMax, (flags & PM_REMOVE) != 0, false);
 }
 
+namespace {
+
+// The keys down as the calling thread's dispatched key messages tell.
+thread_local std::bitset<256> t_keysDown;
+
+void TrackKey(const MSG& msg) {
+    bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    if (down || up) t_keysDown[msg.wParam & 0xFF] = down;
+}
+
+}  // namespace
+
+int16_t GetKeyState(int virtualKey) {
+    return t_keysDown[virtualKey & 0xFF] ? int16_t(-128) : int16_t(0);
+}
+
 LRESULT DispatchMessage(const MSG* msg) {
     if (msg->hwnd == nullptr) return 0;
+    TrackKey(*msg);
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;

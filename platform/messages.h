@@ -59,7 +59,15 @@ inline constexpr uint32_t WM_QUIT = 0x0012;
 inline constexpr uint32_t WM_SHOWWINDOW = 0x0018;
 inline constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
 inline constexpr uint32_t WM_NCDESTROY = 0x0082;
+// Keys: wParam the virtual-key code (WM_CHAR, WM_SYSCHAR: the character, one
+// UTF-16 unit); lParam bits 16-23 the scan code, bit 29 set with Alt held,
+// bits 30 and 31 set for a release. WM_SYS* come while Alt is held.
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
 inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr uint32_t WM_SYSCHAR = 0x0106;
 inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -70,6 +78,13 @@ inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
+// wParam: the wheel's turn in its high 16 bits (120 a notch, positive away
+// from the user) and the MK_ bits below in its low ones; lParam the pointer.
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+// The mouse messages' wParam: the buttons and keys held.
+inline constexpr uint64_t MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8,
+                          MK_MBUTTON = 0x10;
 inline constexpr uint32_t WM_USER = 0x0400;
 
 inline constexpr uint32_t PM_NOREMOVE = 0x0000;
@@ -105,6 +120,12 @@ void PostQuitMessage(int exitCode);
 int PumpWaitingMessages();
 int RunMessageLoop();
 bool PumpMessagesUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+// Virtual-key codes of the modifier keys, and the state of a key (negative
+// while it is down) as of the last key message the calling thread
+// dispatched, as a window procedure sees it.
+inline constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12;
+int16_t GetKeyState(int virtualKey);
 
 // Milliseconds on the message clock (wraps like the original's tick count).
 uint32_t GetTickCount();

@@ -19,6 +19,9 @@ struct Service {
     size_t nextAnswer = 0;
 };
 
+// The scripted answers of headless boxes.
+constexpr char kAnswersVariable[] = "DESKSUITE_MSGBOX_ANSWERS";
+
 Service& TheService() {
     static Service* s = new Service;  // lives as long as the process: boxes may come late
     return *s;
@@ -40,7 +43,7 @@ int AnswerHeadless(const MessageBoxRequest& r, Service& s) {
         std::lock_guard lock(s.mutex);
         if (!s.answersRead) {
             s.answersRead = true;
-            if (const char* env = std::getenv("DESKSUITE_MSGBOX_ANSWERS")) {
+            if (const char* env = std::getenv(kAnswersVariable)) {
                 std::string list = env, item;
                 for (size_t i = 0; i <= list.size(); ++i) {
                     if (i == list.size() || list[i] == ',') {
@@ -97,7 +100,7 @@ const char* ButtonName(int id) {
 
 int MessageBox(const MessageBoxRequest& request) {
     Service& s = TheService();
-    MessageBoxAnswerer answerer = s.answerers.Current();
+    MessageBoxAnswerer answerer = s.answerers.Current(kAnswersVariable);
     if (answerer) return answerer(request);
     return AnswerHeadless(request, s);
 }

@@ -5,7 +5,8 @@
 // the button pressed. Who answers is chosen in this order:
 //   1. a responder installed by the calling program (tests install one that
 //      records each box and answers it);
-//   2. a presenter installed by a display backend (real windows);
+//   2. a presenter that shows a real box (the run time installs one), while
+//      a display backend runs and DESKSUITE_MSGBOX_ANSWERS is unset;
 //   3. headless: the box is printed to standard error and answered from the
 //      environment variable DESKSUITE_MSGBOX_ANSWERS, a comma-separated list
 //      of button names (ok, cancel, abort, retry, ignore, yes, no) taken one
@@ -62,7 +63,7 @@ const char* ButtonName(int id);
 
 // Installs a responder for the calling program; returns the previous one.
 MessageBoxAnswerer SetMessageBoxResponder(MessageBoxAnswerer responder);
-// Installs the display backend's presenter; returns the previous one.
+// Installs the presenter of real boxes; returns the previous one.
 MessageBoxAnswerer SetMessageBoxPresenter(MessageBoxAnswerer presenter);
 
 // Installs a responder for the scope of the object, restoring the previous one.

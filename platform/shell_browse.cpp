@@ -31,9 +31,12 @@ Service& TheService() {
     return *s;
 }
 
+// The folder every headless dialog chooses.
+constexpr char kFolderVariable[] = "DESKSUITE_BROWSE_FOLDER";
+
 std::optional<std::string> AnswerHeadless(const FolderBrowseRequest& r) {
     std::fprintf(stderr, "[browse for folder] %s\n", Utf16ToUtf8(r.title).c_str());
-    const char* chosen = std::getenv("DESKSUITE_BROWSE_FOLDER");
+    const char* chosen = std::getenv(kFolderVariable);
     std::fprintf(stderr, "[answered] %s\n", chosen ? chosen : "cancel");
     if (!chosen) return std::nullopt;
     return std::string(chosen);
@@ -57,7 +60,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(const BROWSEINFOA* info) {
     if (!info || info->pidlRoot || info->pszDisplayName || info->lpfn) return nullptr;
     FolderBrowseRequest request{
         info->hwndOwner, info->lpszTitle ? AnsiToUtf16(info->lpszTitle) : u"", info->ulFlags};
-    FolderBrowseAnswerer answerer = TheService().answerers.Current();
+    FolderBrowseAnswerer answerer = TheService().answerers.Current(kFolderVariable);
     std::optional<std::string> chosen = answerer ? answerer(request) : AnswerHeadless(request);
     if (!chosen) return nullptr;
     return MakeList(*chosen);

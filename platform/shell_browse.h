@@ -5,7 +5,8 @@
 // (platform/msgbox.h), in this order:
 //   1. a responder installed by the calling program (tests install one that
 //      answers, or that drives the run time's dialog form);
-//   2. a presenter installed by a display backend;
+//   2. a presenter that shows a real dialog (the run time installs one),
+//      while a display backend runs and DESKSUITE_BROWSE_FOLDER is unset;
 //   3. headless: the request is printed to standard error and answered from
 //      the environment variable DESKSUITE_BROWSE_FOLDER, the path of the
 //      folder to choose for every dialog; without it the dialog is

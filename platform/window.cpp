@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/display_backend.h"
 #include "platform/internal/messages.h"
 #include "platform/internal/threads.h"
 #include "platform/last_error.h"
@@ -44,6 +45,7 @@ struct Window {
     uint32_t style = 0;
     uint32_t exStyle = 0;
     intptr_t userData = 0;
+    HWND ownerWindow = nullptr;  // GWLP_HWNDPARENT
     bool destroying = false;
 };
 
@@ -59,6 +61,14 @@ HWND g_foreground = nullptr;
 Window* Find(HWND window) {
     auto it = g_windows.find(window);
     return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+// Under g_mutex: the window's top-level ancestor (itself when it has no
+// parent).
+HWND TopLevel(HWND window) {
+    for (Window* w = Find(window); w != nullptr && w->parent != nullptr; w = Find(window))
+        window = w->parent;
+    return window;
 }
 
 // Under g_mutex: the class for this instance, else any of the name.
@@ -184,20 +194,40 @@ T ReadWindow(HWND handle, T fallback, F read) {
     return read(*w);
 }
 
+// The display's presenter for a top-level window; null headless and for a
+// child window (which is part of its top-level window's picture).
+WindowPresenter* PresenterFor(HWND window) {
+    bool topLevel = ReadWindow(window, false, [](Window& w) { return w.parent == nullptr; });
+    return topLevel ? DisplayPresenter() : nullptr;
+}
+
 LRESULT DefWindowProcCommon(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
                             bool unicode) {
     switch (message) {
         case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_PAINT:
+            if (WindowPresenter* presenter = PresenterFor(window)) presenter->WindowPaint(window);
+            return 0;
+        case WM_DISPLAYMOUSE:
+            return SendMessage(window, uint32_t(wParam & 0xFFFFFFFF), wParam >> 32, lParam);
+        case WM_DISPLAYMOVED:
+            MoveWindow(window, int32_t(wParam & 0xFFFFFFFF), int32_t(wParam >> 32),
+                       int32_t(lParam & 0xFFFFFFFF), int32_t(uint64_t(lParam) >> 32), true);
+            return 0;
         case WM_SETTEXT: {
             std::u16string text;
             if (lParam != 0)
                 text = unicode ? std::u16string(reinterpret_cast<const char16_t*>(lParam))
                                : AnsiToUtf16(reinterpret_cast<const char*>(lParam));
-            NoSuspendScope scope;
-            std::lock_guard lock(g_mutex);
-            Window* w = Find(window);
-            if (w == nullptr) return 0;
-            w->text = std::move(text);
+            {
+                NoSuspendScope scope;
+                std::lock_guard lock(g_mutex);
+                Window* w = Find(window);
+                if (w == nullptr) return 0;
+                w->text = text;
+            }
+            if (WindowPresenter* presenter = PresenterFor(window))
+                presenter->WindowTitled(window, text);
             return 1;
         }
         case WM_GETTEXTLENGTH:
@@ -324,6 +354,7 @@ bool DestroyWindow(HWND window) {
         proc = w->proc;
     }
     proc(window, WM_DESTROY, 0, 0);
+    if (WindowPresenter* presenter = PresenterFor(window)) presenter->WindowDestroyed(window);
     std::vector<HWND> children =
         ReadWindow(window, std::vector<HWND>(), [](Window& w) { return w.children; });
     for (HWND child : children) DestroyWindow(child);
@@ -399,32 +430,44 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, uint32_t message, WPARAM 
     return procedure != nullptr ? procedure(window, message, wParam, lParam) : 0;
 }
 
-intptr_t GetWindowLongPtr(HWND window, int index) {
-    if (index != GWLP_WNDPROC && index != GWLP_USERDATA) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+namespace {
+
+bool KnownIndex(int index) {
+    if (index == GWLP_WNDPROC || index == GWLP_HWNDPARENT || index == GWLP_USERDATA) return true;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+}
+
+// The value of a window that a known index names.
+intptr_t ValueOf(const Window& w, int index) {
+    switch (index) {
+        case GWLP_WNDPROC: return reinterpret_cast<intptr_t>(w.proc);
+        case GWLP_HWNDPARENT: return reinterpret_cast<intptr_t>(w.ownerWindow);
+        default: return w.userData;
     }
-    return ReadWindow(window, intptr_t(0), [&](Window& w) {
-        return index == GWLP_WNDPROC ? reinterpret_cast<intptr_t>(w.proc) : w.userData;
-    });
+}
+
+}  // namespace
+
+intptr_t GetWindowLongPtr(HWND window, int index) {
+    if (!KnownIndex(index)) return 0;
+    return ReadWindow(window, intptr_t(0), [&](Window& w) { return ValueOf(w, index); });
 }
 
 intptr_t SetWindowLongPtr(HWND window, int index, intptr_t value) {
-    if (index != GWLP_WNDPROC && index != GWLP_USERDATA) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return ReadWindow(window, intptr_t(0), [&](Window& w) {
-        intptr_t before;
-        if (index == GWLP_WNDPROC) {
-            before = reinterpret_cast<intptr_t>(w.proc);
-            if (value != 0) w.proc = reinterpret_cast<WNDPROC>(value);
-        } else {
-            before = w.userData;
-            w.userData = value;
-        }
+    if (!KnownIndex(index)) return 0;
+    intptr_t before = ReadWindow(window, intptr_t(0), [&](Window& w) {
+        intptr_t before = ValueOf(w, index);
+        if (index == GWLP_USERDATA) w.userData = value;
+        if (index == GWLP_HWNDPARENT) w.ownerWindow = reinterpret_cast<HWND>(value);
+        if (index == GWLP_WNDPROC && value != 0) w.proc = reinterpret_cast<WNDPROC>(value);
         return before;
     });
+    // A new procedure may answer WM_GETMINMAXINFO otherwise.
+    if (index == GWLP_WNDPROC && value != 0)
+        if (WindowPresenter* presenter = PresenterFor(window))
+            presenter->WindowLimitsChanged(window);
+    return before;
 }
 
 LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -472,7 +515,10 @@ bool ShowWindow(HWND window, int command) {
         w.style = show ? (w.style | WS_VISIBLE) : (w.style & ~WS_VISIBLE);
         return visible ? 1 : 0;
     });
-    if (before >= 0 && (before == 1) != show) SendMessage(window, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    if (before >= 0 && (before == 1) != show) {
+        SendMessage(window, WM_SHOWWINDOW, show ? 1 : 0, 0);
+        if (WindowPresenter* presenter = PresenterFor(window)) presenter->WindowShown(window, show);
+    }
     return before == 1;
 }
 
@@ -525,10 +571,7 @@ bool SetForegroundWindow(HWND window) {
     Window* w = Find(window);
     if (w == nullptr) return false;
     // The foreground window is a top-level one: the window's top ancestor.
-    HWND top = window;
-    for (Window* w = Find(top); w != nullptr && w->parent != nullptr; w = Find(top))
-        top = w->parent;
-    g_foreground = top;
+    g_foreground = TopLevel(window);
     return true;
 }
 
@@ -554,14 +597,19 @@ std::u16string GetWindowTextW(HWND window) {
     return ReadWindow(window, std::u16string(), [](Window& w) { return w.text; });
 }
 
-namespace {
-
-// Asks a top-level window for its size limits and keeps the size within them.
-void ApplySizeLimits(HWND window, int32_t& width, int32_t& height) {
+MINMAXINFO GetSizeLimits(HWND window) {
     MINMAXINFO info;
     info.ptMaxSize = POINT{kMaxTrackPixels, kMaxTrackPixels};
     info.ptMaxTrackSize = POINT{kMaxTrackPixels, kMaxTrackPixels};
     SendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
+
+namespace {
+
+// Asks a top-level window for its size limits and keeps the size within them.
+void ApplySizeLimits(HWND window, int32_t& width, int32_t& height) {
+    MINMAXINFO info = GetSizeLimits(window);
     width = std::max(std::min(width, info.ptMaxTrackSize.x), info.ptMinTrackSize.x);
     height = std::max(std::min(height, info.ptMaxTrackSize.y), info.ptMinTrackSize.y);
 }
@@ -588,6 +636,8 @@ bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height
     if (before.left != x || before.top != y) SendMessage(window, WM_MOVE, 0, PackPair(x, y));
     if (before.right - before.left != width || before.bottom - before.top != height)
         SendMessage(window, WM_SIZE, 0, PackPair(width, height));
+    if (WindowPresenter* presenter = topLevel ? DisplayPresenter() : nullptr)
+        presenter->WindowMoved(window, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)});
     return true;
 }
 
@@ -596,6 +646,13 @@ bool GetWindowRect(HWND window, RECT* rect) {
                *rect = w.rect;
                return true;
            });
+}
+
+bool InvalidateRect(HWND window, const RECT*, bool) {
+    HWND top = ReadWindow(window, HWND(nullptr), [&](Window&) { return TopLevel(window); });
+    if (top == nullptr) return false;
+    if (WindowPresenter* presenter = DisplayPresenter()) presenter->WindowInvalidated(top);
+    return true;
 }
 
 bool GetClientRect(HWND window, RECT* rect) {

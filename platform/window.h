@@ -76,7 +76,9 @@ inline constexpr uint32_t WS_DISABLED = 0x08000000;
 inline constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
 
 inline constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
-inline constexpr int GWLP_WNDPROC = -4, GWLP_USERDATA = -21;
+// GWLP_HWNDPARENT: a top-level window's owner (the window it stays above
+// and is modal to), null for none.
+inline constexpr int GWLP_WNDPROC = -4, GWLP_HWNDPARENT = -8, GWLP_USERDATA = -21;
 
 inline constexpr unsigned long ERROR_ACCESS_DENIED = 5;
 inline constexpr unsigned long ERROR_INVALID_PARAMETER = 87;
@@ -123,8 +125,8 @@ LRESULT DefWindowProcW(HWND window, uint32_t message, WPARAM wParam, LPARAM lPar
 // one it replaced).
 LRESULT CallWindowProc(WNDPROC procedure, HWND window, uint32_t message, WPARAM wParam,
                        LPARAM lParam);
-// GWLP_WNDPROC (the procedure) and GWLP_USERDATA; Set returns the value
-// before. 0 with last error 1400 for a bad window, 87 for another index.
+// GWLP_WNDPROC (the procedure), GWLP_HWNDPARENT and GWLP_USERDATA; Set
+// returns the value before. 0 with last error 1400 for a bad window, 87 for another index.
 intptr_t GetWindowLongPtr(HWND window, int index);
 intptr_t SetWindowLongPtr(HWND window, int index, intptr_t value);
 
@@ -158,6 +160,11 @@ bool SetWindowTextW(HWND window, const char16_t* text);
 std::string GetWindowTextA(HWND window);
 std::u16string GetWindowTextW(HWND window);
 
+// A top-level window's size limits: the system's answer (no minimum, a
+// maximum of kMaxTrackPixels) as the window's procedure changed it when sent
+// WM_GETMINMAXINFO.
+MINMAXINFO GetSizeLimits(HWND window);
+
 // Position and size relative to the parent (screen for a top-level window);
 // sends WM_MOVE and WM_SIZE for what changed. A top-level window whose size
 // changes is first sent WM_GETMINMAXINFO, and its new width and height are
@@ -166,5 +173,12 @@ std::u16string GetWindowTextW(HWND window);
 bool MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 bool GetWindowRect(HWND window, RECT* rect);
 bool GetClientRect(HWND window, RECT* rect);
+
+// Says that the window's picture changed. On a display, its top-level
+// window is sent WM_PAINT once the thread retrieves messages, and the
+// presenter sends the screen only what differs from what it showed (so
+// `rect` and `erase` are taken for the original's sake and not needed).
+// Headless it does nothing. False for a window that does not exist.
+bool InvalidateRect(HWND window, const RECT* rect, bool erase);
 
 }  // namespace platform

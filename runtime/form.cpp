@@ -8,6 +8,7 @@
 
 #include "host/control.h"
 #include "host/errors.h"
+#include "platform/display_backend.h"
 #include "platform/gfx/png.h"
 #include "platform/msgbox.h"
 #include "platform/saturate.h"
@@ -26,10 +27,8 @@ namespace {
 
 constexpr char16_t kFormClass[] = u"DeskRuntimeForm";
 
-// The mouse messages, and the key and button bits of their wParam.
-constexpr uint32_t kWmMouseMove = 0x0200, kWmMouseFirst = 0x0200, kWmMouseLast = 0x0209;
-constexpr WPARAM kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8,
-                 kMkMButton = 0x10;
+// The mouse messages with a button or a move.
+constexpr uint32_t kWmMouseFirst = WM_MOUSEMOVE, kWmMouseLast = WM_MBUTTONDBLCLK;
 constexpr char16_t kControlClass[] = u"DeskRuntimeControl";
 
 LRESULT ControlProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -354,18 +353,18 @@ bool Form::Mouse(MouseAction action, int x, int y, int16_t buttons, int16_t shif
     // The message a window gets: the button pressed or released, the
     // buttons and keys held, the position relative to the window.
     int16_t which = buttons & 7;
-    uint32_t message = kWmMouseMove;
+    uint32_t message = WM_MOUSEMOVE;
     if (action != MouseAction::Move) {
         assert((which == 1 || which == 2 || which == 4) && "a press or release is of one button");
-        message = kWmMouseMove +
+        message = WM_MOUSEMOVE +
                   (which == 1   ? 1
                    : which == 2 ? 4
                                 : 7) +
                   (action == MouseAction::Up ? 1 : 0);
     }
-    WPARAM wParam = ((which & 1) ? kMkLButton : 0) | ((which & 2) ? kMkRButton : 0) |
-                    ((which & 4) ? kMkMButton : 0) | ((shift & vbShiftMask) ? kMkShift : 0) |
-                    ((shift & vbCtrlMask) ? kMkControl : 0);
+    WPARAM wParam = ((which & 1) ? MK_LBUTTON : 0) | ((which & 2) ? MK_RBUTTON : 0) |
+                    ((which & 4) ? MK_MBUTTON : 0) | ((shift & vbShiftMask) ? MK_SHIFT : 0) |
+                    ((shift & vbCtrlMask) ? MK_CONTROL : 0);
     auto position = [](int px, int py) {
         return LPARAM((uint32_t(uint16_t(px))) | (uint32_t(uint16_t(py)) << 16));
     };
@@ -476,18 +475,18 @@ void Form::PopupMenu(Menu& menu, uint32_t flags, std::optional<int32_t> x, std::
 void Form::OnMouseMessage(uint32_t message, WPARAM wParam, LPARAM lParam) {
     // wParam holds the buttons and keys down, lParam the position in pixels
     // (x in the low 16 bits, y in the high, each signed).
-    int16_t buttons = int16_t(((wParam & kMkLButton) ? 1 : 0) | ((wParam & kMkRButton) ? 2 : 0) |
-                              ((wParam & kMkMButton) ? 4 : 0));
+    int16_t buttons = int16_t(((wParam & MK_LBUTTON) ? 1 : 0) | ((wParam & MK_RBUTTON) ? 2 : 0) |
+                              ((wParam & MK_MBUTTON) ? 4 : 0));
     int16_t shift =
-        int16_t(((wParam & kMkShift) ? vbShiftMask : 0) | ((wParam & kMkControl) ? vbCtrlMask : 0));
+        int16_t(((wParam & MK_SHIFT) ? vbShiftMask : 0) | ((wParam & MK_CONTROL) ? vbCtrlMask : 0));
     float x = float(Screen::TwipsX(int16_t(lParam & 0xFFFF)));
     float y = float(Screen::TwipsY(int16_t((lParam >> 16) & 0xFFFF)));
     // The button a press or release is about: 1 left, 2 right, 4 middle.
-    uint32_t offset = message - kWmMouseMove;
+    uint32_t offset = message - WM_MOUSEMOVE;
     int16_t button = int16_t(offset <= 3 ? 1 : offset <= 6 ? 2 : 4);
     bool down = offset == 1 || offset == 4 || offset == 7;
     bool up = offset == 2 || offset == 5 || offset == 8;
-    if (message == kWmMouseMove) {
+    if (message == WM_MOUSEMOVE) {
         if (events.MouseMove) events.MouseMove(buttons, shift, x, y);
     } else if (down) {
         if (events.MouseDown) events.MouseDown(button, shift, x, y);
@@ -516,7 +515,73 @@ LRESULT Form::WindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lP
         form->OnMouseMessage(message, wParam, lParam);
         return 0;
     }
+    if (form && message == WM_DISPLAYMOUSE) {
+        form->OnDisplayMouse(uint32_t(wParam & 0xFFFFFFFF), wParam >> 32, lParam);
+        return 0;
+    }
+    if (form && message == WM_GETPICTURE) return reinterpret_cast<LRESULT>(form->Picture());
+    if (form && message == WM_DISPLAYMOVED) {
+        // Moved or sized on the screen: the form follows, within its limits.
+        form->Move(Screen::TwipsX(int32_t(wParam & 0xFFFFFFFF)),
+                   Screen::TwipsY(int32_t(wParam >> 32)),
+                   Screen::TwipsX(int32_t(lParam & 0xFFFFFFFF)),
+                   Screen::TwipsY(int32_t(uint64_t(lParam) >> 32)));
+        return 0;
+    }
+    if (form && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR)) {
+        form->OnDisplayKey(message, char16_t(wParam));
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Form::OnDisplayMouse(uint32_t message, WPARAM wParam, LPARAM lParam) {
+    // lParam: the position in the window (frame included), x in the low 16
+    // bits and y in the high ones, each signed.
+    int x = int16_t(lParam & 0xFFFF), y = int16_t((lParam >> 16) & 0xFFFF);
+    int16_t shift =
+        int16_t(((wParam & MK_SHIFT) ? vbShiftMask : 0) | ((wParam & MK_CONTROL) ? vbCtrlMask : 0));
+    if (message == WM_MOUSEMOVE) {
+        int16_t held = int16_t(((wParam & MK_LBUTTON) ? 1 : 0) | ((wParam & MK_RBUTTON) ? 2 : 0) |
+                               ((wParam & MK_MBUTTON) ? 4 : 0));
+        Mouse(MouseAction::Move, x, y, held, shift);
+        return;
+    }
+    if (message > kWmMouseLast) return;  // the wheel
+    // Down, up and double click of the left, right and middle button in turn;
+    // a double click is a press here.
+    uint32_t offset = message - WM_LBUTTONDOWN;
+    int16_t button = int16_t(offset < 3 ? 1 : offset < 6 ? 2 : 4);
+    bool up = offset % 3 == 1;
+    Mouse(up ? MouseAction::Up : MouseAction::Down, x, y, button, shift);
+    if (button != 1) return;
+    // A press and release of the left button on one control click it.
+    auto at = ClientPoint(x, y);
+    Control* under = at ? ControlAt(at->x, at->y) : nullptr;
+    if (!up) {
+        pressed_ = under;
+        return;
+    }
+    if (under != nullptr && under == std::exchange(pressed_, nullptr)) ClickAt(x, y);
+}
+
+void Form::OnDisplayKey(uint32_t message, char16_t code) {
+    int16_t shift = int16_t((GetKeyState(VK_SHIFT) < 0 ? vbShiftMask : 0) |
+                            (GetKeyState(VK_CONTROL) < 0 ? vbCtrlMask : 0) |
+                            (GetKeyState(VK_MENU) < 0 ? vbAltMask : 0));
+    if (message == WM_KEYDOWN) {
+        PressKey(int16_t(code), shift);
+        return;
+    }
+    if (message == WM_SYSKEYDOWN) {
+        // Alt with a letter or digit is an access key; other keys are keys.
+        bool accessKey = (code >= u'A' && code <= u'Z') || (code >= u'0' && code <= u'9');
+        if (!accessKey || !PressAccessKey(code)) PressKey(int16_t(code), shift);
+        return;
+    }
+    // Return, Escape, Backspace, Space and Tab came with their key press;
+    // control characters are no text.
+    if (code > u' ' && code != 0x7F) Type(std::u16string_view(&code, 1));
 }
 
 void Form::CreateWindows() {
@@ -547,6 +612,11 @@ void Form::DestroyWindows() {
     DestroyWindow(hwnd_);  // the controls' windows and every timer with it
     hwnd_ = nullptr;
     for (const auto& c : controls_) c->hwnd_ = nullptr;
+}
+
+void Form::Invalidate() {
+    dirty_ = true;
+    if (hwnd_ && visible_) InvalidateRect(hwnd_, nullptr, false);
 }
 
 void Form::SetControlTimer(Control& control, uint32_t intervalMs) {

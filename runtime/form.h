@@ -191,8 +191,9 @@ class Form {
     // control) into the form's bitmap and returns it; owned by the form.
     platform::HBITMAP Picture();
     platform::Status SaveAsPng(const std::string& path);
-    // Marks the picture as out of date (controls call it when they change).
-    void Invalidate() { dirty_ = true; }
+    // Marks the picture as out of date (controls call it when they change);
+    // on a display the window is painted again once the thread pumps.
+    void Invalidate();
     // Starts or restarts the control's window timer with this interval in
     // milliseconds, or stops it for 0; each elapse calls the control's
     // OnWindowTimer while the thread pumps messages. Nothing while the form
@@ -216,7 +217,12 @@ class Form {
     void CreateWindows();
     void CreateControlWindow(Control* control);
     void DestroyWindows();
+    // The form's events for a mouse message at a point of the client area.
     void OnMouseMessage(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // Mouse and key messages that a display sends the form's window: the
+    // position in window pixels, keys as virtual-key codes and characters.
+    void OnDisplayMouse(uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam);
+    void OnDisplayKey(uint32_t message, char16_t code);
     static platform::LRESULT WindowProc(platform::HWND window, uint32_t message,
                                         platform::WPARAM wParam, platform::LPARAM lParam);
     int FrameWidth() const;
@@ -235,6 +241,9 @@ class Form {
     FormClass* object_ = nullptr;         // see Object()
     host::ComPtr<FormClass> madeObject_;  // the object when the form made it
     Control* active_ = nullptr;
+    // The control a person pressed the left button on; only compared with
+    // the control under the release, never used (it may be gone by then).
+    const Control* pressed_ = nullptr;
     platform::HWND hwnd_ = nullptr;
     platform::HBITMAP bitmap_ = nullptr;
 };

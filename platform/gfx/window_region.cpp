@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/display_backend.h"
 #include "platform/gfx/internal.h"
 #include "platform/window.h"
 
@@ -44,13 +45,18 @@ int SetWindowRgn(HWND window, HRGN region, bool) {
         DeleteObject(region);  // the system owns it from now on
     }
     if (!IsWindow(window)) return 0;
-    WindowRegions& r = TheRegions();
-    std::lock_guard lock(r.mutex);
-    if (data) {
-        r.regions[window] = std::move(*data);
-    } else {
-        r.regions.erase(window);
+    {
+        WindowRegions& r = TheRegions();
+        std::lock_guard lock(r.mutex);
+        if (data) {
+            r.regions[window] = std::move(*data);
+        } else {
+            r.regions.erase(window);
+        }
     }
+    // On a display a top-level window takes the region as its shape.
+    if (WindowPresenter* presenter = GetParent(window) == nullptr ? DisplayPresenter() : nullptr)
+        presenter->WindowShapeChanged(window);
     return 1;
 }
 
