@@ -63,14 +63,20 @@ std::optional<std::string> Check(std::span<const uint8_t> input, const std::stri
         return "reading failed with error " + std::to_string(read.error().number) + ": " +
                platform::Utf16ToUtf8(read.error().description);
     }
-    const std::string written = (*read)->ToText();
+    // What reads is within the nesting limit, so it writes.
+    host::Result<std::string> writtenText = (*read)->ToText();
+    if (!writtenText)
+        return "what was read does not write: " +
+               platform::Utf16ToUtf8(writtenText.error().description);
+    const std::string& written = *writtenText;
     host::Result<host::ComPtr<PropertyBag>> reread = PropertyBag::FromText(written, "written.bag");
     if (!reread)
         return "the written text does not read back: " +
                platform::Utf16ToUtf8(reread.error().description);
     if (auto difference = Difference(*read->get(), *reread->get()))
         return "the written text reads back with another " + *difference;
-    if ((*reread)->ToText() != written)
+    host::Result<std::string> rewritten = (*reread)->ToText();
+    if (!rewritten || *rewritten != written)
         return std::string("writing what was read back gives other text");
     return std::nullopt;
 }
