@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace runtime {
@@ -706,13 +707,14 @@ host::Result<FormFile> FormFile::ParseCode(std::string_view bytes, std::string_v
 }
 
 host::Result<FormFile> FormFile::Read(const std::string& path) {
-    auto bytes = platform::ReadWholeFile(path);
+    auto bytes = platform::ReadRegularFile(platform::NativePath(path), kMostFormFileBytes);
     if (!bytes) {
         bool missing = bytes.error().code == ENOENT;
+        const int32_t number = missing ? host::kErrFileNotFound : host::kErrPathFileAccess;
+        // Any other failure than a missing file says what is wrong with it.
         return host::RuntimeError(
-            missing ? host::kErrFileNotFound : host::kErrPathFileAccess,
-            host::StandardDescription(missing ? host::kErrFileNotFound : host::kErrPathFileAccess) +
-                u": " + platform::Utf8ToUtf16(path));
+            number, host::StandardDescription(number) + u": " +
+                        platform::Utf8ToUtf16(missing ? path : bytes.error().message));
     }
     return Parse(*bytes, path);
 }

@@ -44,6 +44,7 @@
 // Threads: plain values; no shared state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@
 #include "host/errors.h"
 
 namespace runtime {
+
+// The most bytes a form, module or project file may hold.
+inline constexpr size_t kMostFormFileBytes = size_t{64} << 20;
 
 // One property value as the file spells it.
 struct FormValue {
@@ -152,7 +156,9 @@ struct FormFile {
     // without one), the Attribute lines and the code. Faults as Parse.
     static host::Result<FormFile> ParseCode(std::string_view bytes, std::string_view fileName);
     // Reads a file: error 53 "File not found" when it is missing, 75
-    // "Path/File access error" when it cannot be read.
+    // "Path/File access error" naming the file and the reason when it cannot
+    // be read, is no regular file (a device, a FIFO, a folder: refused
+    // without waiting) or holds more than kMostFormFileBytes.
     static host::Result<FormFile> Read(const std::string& path);
     // The file's bytes.
     host::Result<std::string> Format() const;

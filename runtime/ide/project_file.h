@@ -46,11 +46,12 @@
 
 #include "platform/ide/vbe.h"
 #include "platform/result.h"
+#include "runtime/form_file.h"
 
 namespace ide {
 
 // The most bytes a project file or a component file may hold.
-inline constexpr size_t kMostFileBytes = size_t{64} << 20;
+inline constexpr size_t kMostFileBytes = runtime::kMostFormFileBytes;
 
 // Opens a project file (.vbp) or, for any other file, a project named
 // "Project1" holding that one component (.frm, .ctl, .pag, .dob by the form

@@ -2,6 +2,7 @@
 // the round trip, the writer's layout and refusals, and a table of damaged
 // files that each give error 321 naming the file and line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -310,9 +311,17 @@ TEST(FormFileTest, ReportsFilesThatCannotBeRead) {
     EXPECT_EQ(missing.error().number, 53);
     EXPECT_NE(platform::Utf16ToUtf8(missing.error().description).find("missing.frm"),
               std::string::npos);
-    auto folder = FormFile::Read(platform::PlatformRoot());
-    ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error().number, 75);
+    // Names that lead to no regular file fail at once, naming the file: a
+    // device that never ends, a FIFO no one writes, a folder.
+    const std::string fifo = platform::PlatformRoot() + "/pipe.frm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo, platform::PlatformRoot()}) {
+        auto refused = FormFile::Read(path);
+        ASSERT_FALSE(refused.ok()) << path;
+        EXPECT_EQ(refused.error().number, 75) << path;
+        EXPECT_NE(platform::Utf16ToUtf8(refused.error().description).find(path), std::string::npos)
+            << platform::Utf16ToUtf8(refused.error().description);
+    }
 }
 
 TEST(FormFileTest, AFailedWriteLeavesTheOldFile) {
