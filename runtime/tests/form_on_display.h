@@ -1,0 +1,56 @@
+// The fixture of the tests that show forms on a real X server: a client of
+// the server to read back what it shows, and waits that pump the test
+// thread's messages until the server shows a form's picture.
+//
+// Threads: the test's thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/x11/tests/x_client.h"
+#include "runtime/form.h"
+
+namespace runtime::testing {
+
+inline constexpr uint32_t kDisplayWait = 5000;  // milliseconds any one step may take
+
+// Pumps the thread's messages until `done`; false when it is not done
+// within kDisplayWait.
+inline bool Pump(const std::function<bool()>& done) {
+    return platform::PumpMessagesUntil(done, kDisplayWait);
+}
+
+class FormOnDisplay : public ::testing::Test {
+  protected:
+    using XClient = platform::x11::testing::XClient;
+
+    // The pixels of the form's picture.
+    static std::vector<uint32_t> PictureOf(Form& form) {
+        platform::HBITMAP picture = form.Picture();
+        platform::SIZE size = platform::GetBitmapSize(picture);
+        const uint32_t* pixels = platform::BitmapPixels(picture);
+        return std::vector<uint32_t>(pixels, pixels + size_t(size.cx) * size.cy);
+    }
+    // True once the server shows exactly the form's picture.
+    bool Shows(Form& form) {
+        xcb_window_t id = XClient::WindowOf(form.hWnd());
+        if (id == 0) return false;
+        platform::SIZE size = platform::GetBitmapSize(form.Picture());
+        return x_.Image(id, size.cx, size.cy) == PictureOf(form);
+    }
+    // Shows the form and waits until the server shows its picture.
+    xcb_window_t ShowOnScreen(Form& form) {
+        form.Show();
+        EXPECT_TRUE(Pump([&] { return Shows(form); })) << "the server never showed the form";
+        return XClient::WindowOf(form.hWnd());
+    }
+
+    XClient x_;
+};
+
+}  // namespace runtime::testing
