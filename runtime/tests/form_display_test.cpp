@@ -224,24 +224,11 @@ TEST_F(FormOnPlainDisplay, AWindowRegionIsTheShapeAndAClickInAHoleReachesTheWind
     EXPECT_EQ(belowDowns, 1);
 }
 
-// A window procedure that keeps its window at least 300 x 200 pixels.
-platform::WNDPROC g_formProc = nullptr;
-platform::LRESULT AtLeast300By200(platform::HWND window, uint32_t message, platform::WPARAM wParam,
-                                  platform::LPARAM lParam) {
-    if (message == platform::WM_GETMINMAXINFO) {
-        auto* info = reinterpret_cast<platform::MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = platform::POINT{300, 200};
-        return 0;
-    }
-    return g_formProc(window, message, wParam, lParam);
-}
-
 TEST_F(FormOnPlainDisplay, SizeLimitsAreTheNormalHintsAndASmallerSizeIsTakenBack) {
     Form form;
     form.Move(0, 0, 6000, 4500);
     xcb_window_t id = ShowOnScreen(form);
-    g_formProc = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtr(
-        form.hWnd(), platform::GWLP_WNDPROC, reinterpret_cast<intptr_t>(&AtLeast300By200)));
+    runtime::testing::SizeLimits limits(form);
     // The server takes our client's requests and the backend's in either
     // order: look until the hints arrive.
     xcb_size_hints_t hints{};
@@ -263,8 +250,6 @@ TEST_F(FormOnPlainDisplay, SizeLimitsAreTheNormalHintsAndASmallerSizeIsTakenBack
         return r.right - r.left == 300 && r.bottom - r.top == 200;
     })) << "sized back within the limits";
     EXPECT_EQ(form.Width(), Screen::TwipsX(300));
-    platform::SetWindowLongPtr(form.hWnd(), platform::GWLP_WNDPROC,
-                               reinterpret_cast<intptr_t>(g_formProc));
 }
 
 // A person at the screen: once the owner's dialog is shown, clicks the

@@ -25,6 +25,37 @@ inline bool Pump(const std::function<bool()>& done) {
     return platform::PumpMessagesUntil(done, kDisplayWait);
 }
 
+// Keeps a loaded form's window between 300 x 200 and 500 x 400 pixels, by
+// its procedure's answer to WM_GETMINMAXINFO, while the object lives.
+class SizeLimits {
+  public:
+    explicit SizeLimits(Form& form) : window_(form.hWnd()) {
+        previous_ = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtr(
+            window_, platform::GWLP_WNDPROC, reinterpret_cast<intptr_t>(&Procedure)));
+    }
+    ~SizeLimits() {
+        platform::SetWindowLongPtr(window_, platform::GWLP_WNDPROC,
+                                   reinterpret_cast<intptr_t>(previous_));
+    }
+    SizeLimits(const SizeLimits&) = delete;
+    SizeLimits& operator=(const SizeLimits&) = delete;
+
+  private:
+    static platform::LRESULT Procedure(platform::HWND window, uint32_t message,
+                                       platform::WPARAM wParam, platform::LPARAM lParam) {
+        if (message == platform::WM_GETMINMAXINFO) {
+            auto* info = reinterpret_cast<platform::MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = platform::POINT{300, 200};
+            info->ptMaxTrackSize = platform::POINT{500, 400};
+            return 0;
+        }
+        return previous_(window, message, wParam, lParam);
+    }
+
+    platform::HWND window_;
+    static inline platform::WNDPROC previous_ = nullptr;  // one limited form at a time
+};
+
 class FormOnDisplay : public ::testing::Test {
   protected:
     using XClient = platform::x11::testing::XClient;

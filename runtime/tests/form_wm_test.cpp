@@ -50,20 +50,6 @@ TEST_F(FormUnderWindowManager, AShownFormIsMappedAndShowsItsPicture) {
     EXPECT_EQ(XClient::WindowOf(form.hWnd()), id);
 }
 
-// A window procedure that keeps its window between 300 x 200 and 500 x 400
-// pixels.
-platform::WNDPROC g_formProc = nullptr;
-platform::LRESULT Between300By200And500By400(platform::HWND window, uint32_t message,
-                                             platform::WPARAM wParam, platform::LPARAM lParam) {
-    if (message == platform::WM_GETMINMAXINFO) {
-        auto* info = reinterpret_cast<platform::MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = platform::POINT{300, 200};
-        info->ptMaxTrackSize = platform::POINT{500, 400};
-        return 0;
-    }
-    return g_formProc(window, message, wParam, lParam);
-}
-
 // How a person's resize reaches the window manager.
 enum class ResizeBy { ConfigureRequest, MoveResizeMessage };
 
@@ -109,9 +95,7 @@ TEST_P(FormResizedByUser, StopsAtTheSizeLimits) {
     Form form;
     form.Move(0, 0, 6000, 4500);
     form.Load();
-    g_formProc = reinterpret_cast<platform::WNDPROC>(
-        platform::SetWindowLongPtr(form.hWnd(), platform::GWLP_WNDPROC,
-                                   reinterpret_cast<intptr_t>(&Between300By200And500By400)));
+    runtime::testing::SizeLimits limits(form);  // 300 x 200 to 500 x 400
     xcb_window_t id = ShowOnScreen(form);
     ASSERT_NE(id, 0u);
     Resize(id, c.width, c.height, c.by);
@@ -125,8 +109,6 @@ TEST_P(FormResizedByUser, StopsAtTheSizeLimits) {
         << x_.Geometry(id).bottom - x_.Geometry(id).top << ", form " << form.Width() << " x "
         << form.Height() << " twips";
     EXPECT_TRUE(Pump([&] { return Shows(form); })) << "painted at the kept size";
-    platform::SetWindowLongPtr(form.hWnd(), platform::GWLP_WNDPROC,
-                               reinterpret_cast<intptr_t>(g_formProc));
 }
 
 INSTANTIATE_TEST_SUITE_P(
