@@ -522,6 +522,17 @@ bool ShowWindow(HWND window, int command) {
     return before == 1;
 }
 
+bool ThreadHasVisibleWindows() {
+    const uint32_t thread = GetCurrentThreadId();
+    NoSuspendScope scope;
+    std::lock_guard lock(g_mutex);
+    return std::any_of(g_windows.begin(), g_windows.end(), [&](const auto& entry) {
+        const Window& w = *entry.second;
+        return w.owner == thread && w.parent == nullptr && !w.destroying &&
+               (w.style & WS_VISIBLE) != 0;
+    });
+}
+
 bool IsWindowVisible(HWND window) {
     return ReadWindow(window, false, [](Window& w) { return (w.style & WS_VISIBLE) != 0; });
 }

@@ -115,6 +115,9 @@ bool DestroyWindow(HWND window);
 bool IsWindow(HWND window);
 HWND GetParent(HWND window);
 uint32_t GetWindowThreadProcessId(HWND window, uint32_t* processId);
+// True while the calling thread owns a visible top-level window (a shown
+// form or dialog).
+bool ThreadHasVisibleWindows();
 
 // The default procedure: WM_CLOSE destroys the window, WM_SETTEXT,
 // WM_GETTEXT and WM_GETTEXTLENGTH work on the window text in the form of

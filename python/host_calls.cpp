@@ -13,6 +13,7 @@
 #include "platform/addr_of.h"
 #include "platform/messages.h"
 #include "platform/no_suspend.h"
+#include "platform/window.h"
 
 namespace automation {
 
@@ -75,14 +76,15 @@ int PumpWaitingMessages() {
     return WithoutLock([] { return platform::PumpWaitingMessages(); });
 }
 
-bool PumpMessages(uint32_t timeoutMs, py::object until) {
+bool PumpMessages(std::optional<uint32_t> timeoutMs, py::object until) {
     using Clock = std::chrono::steady_clock;
     // Pumps in slices, so that a pending signal (Ctrl+C) is seen in time.
     constexpr auto kSlice = std::chrono::milliseconds(100);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline =
+        timeoutMs ? Clock::now() + std::chrono::milliseconds(*timeoutMs) : Clock::time_point::max();
     bool raised = false;
     auto done = [&] {
-        if (until.is_none()) return false;
+        if (until.is_none()) return !timeoutMs && !platform::ThreadHasVisibleWindows();
         py::gil_scoped_acquire gil;
         try {
             return py::bool_(until()).cast<bool>();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <pybind11/pybind11.h>
 
@@ -30,7 +31,9 @@ bool ReleaseAddr(int32_t handle);
 int PumpWaitingMessages();
 // Dispatches messages as they come for up to `timeoutMs` milliseconds, or
 // until `until()` is true (checked after each message and every
-// millisecond). True when `until` held. Ctrl+C interrupts it.
-bool PumpMessages(uint32_t timeoutMs, py::object until);
+// millisecond). True when `until` held. Without a time-out it runs until
+// `until()` holds or, without `until`, until the calling thread shows no
+// top-level window (its last form closed); then true. Ctrl+C interrupts it.
+bool PumpMessages(std::optional<uint32_t> timeoutMs, py::object until);
 
 }  // namespace automation

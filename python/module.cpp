@@ -204,9 +204,12 @@ PYBIND11_MODULE(automation, m) {
     m.def("PumpWaitingMessages", &PumpWaitingMessages,
           "Dispatches the messages waiting for the calling thread (timers included); returns "
           "how many.");
-    m.def("PumpMessages", &PumpMessages, py::arg("timeout_ms"), py::arg("until") = py::none(),
+    m.def("PumpMessages", &PumpMessages, py::arg("timeout_ms") = py::none(),
+          py::arg("until") = py::none(),
           "Dispatches the calling thread's messages as they come for up to timeout_ms "
-          "milliseconds, or until until() is true; returns whether until() held.");
+          "milliseconds, or until until() is true; returns whether until() held. Without a "
+          "time-out it runs until until() is true or, without until, until the thread's last "
+          "form is closed.");
 
     // Components stop calling into Python before the interpreter ends: new
     // objects are refused, the objects still alive are released, then the

@@ -8,52 +8,26 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include "platform/messages.h"
 #include "platform/msgbox.h"
-#include "platform/x11/tests/x_client.h"
 #include "platform/x11/tests/x_server.h"
 #include "runtime/controls.h"
 #include "runtime/form.h"
 #include "runtime/screen.h"
+#include "runtime/tests/form_on_display.h"
 
 namespace {
 
 using namespace runtime;
 using platform::x11::testing::XClient;
+using runtime::testing::Pump;
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(
     new platform::x11::testing::XServerEnvironment(/*windowManager=*/false));
 
-constexpr uint32_t kWait = 5000;  // milliseconds any one step may take
-
-bool Pump(const std::function<bool()>& done) {
-    return platform::PumpMessagesUntil(done, kWait);
-}
-
-class FormOnDisplay : public ::testing::Test {
+class FormOnPlainDisplay : public runtime::testing::FormOnDisplay {
   protected:
-    // The pixels of the form's picture.
-    static std::vector<uint32_t> PictureOf(Form& form) {
-        platform::HBITMAP picture = form.Picture();
-        platform::SIZE size = platform::GetBitmapSize(picture);
-        const uint32_t* pixels = platform::BitmapPixels(picture);
-        return std::vector<uint32_t>(pixels, pixels + size_t(size.cx) * size.cy);
-    }
-    // True once the server shows exactly the form's picture.
-    bool Shows(Form& form) {
-        xcb_window_t id = XClient::WindowOf(form.hWnd());
-        if (id == 0) return false;
-        platform::SIZE size = platform::GetBitmapSize(form.Picture());
-        return x_.Image(id, size.cx, size.cy) == PictureOf(form);
-    }
-    // Shows the form and waits until the server shows its picture.
-    xcb_window_t ShowOnScreen(Form& form) {
-        form.Show();
-        EXPECT_TRUE(Pump([&] { return Shows(form); })) << "the server never showed the form";
-        return XClient::WindowOf(form.hWnd());
-    }
     // The screen point at the middle of a control.
     platform::POINT Middle(Form& form, Control& control) {
         platform::RECT window = x_.Geometry(XClient::WindowOf(form.hWnd()));
@@ -62,11 +36,9 @@ class FormOnDisplay : public ::testing::Test {
         return {window.left + origin.x + (r.left + r.right) / 2,
                 window.top + origin.y + (r.top + r.bottom) / 2};
     }
-
-    XClient x_;
 };
 
-TEST_F(FormOnDisplay, TheServerShowsThePictureAndTheCaption) {
+TEST_F(FormOnPlainDisplay, TheServerShowsThePictureAndTheCaption) {
     Form form;
     form.SetCaption(u"Grüße aus dem Test");
     form.Move(1500, 1500, 4800, 3600);
@@ -82,7 +54,7 @@ TEST_F(FormOnDisplay, TheServerShowsThePictureAndTheCaption) {
     EXPECT_EQ(XClient::WindowOf(form.hWnd()), id);
 }
 
-TEST_F(FormOnDisplay, AClickRaisesTheButtonsClickAndAPressOnTheFormItsMouseEvents) {
+TEST_F(FormOnPlainDisplay, AClickRaisesTheButtonsClickAndAPressOnTheFormItsMouseEvents) {
     Form form;
     form.Move(0, 0, 4800, 3600);
     auto* button = form.Add<CommandButton>(u"Command1").value();
@@ -101,7 +73,7 @@ TEST_F(FormOnDisplay, AClickRaisesTheButtonsClickAndAPressOnTheFormItsMouseEvent
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(FormOnDisplay, KeysTypeIntoTheFocusedBoxTabMovesOnAndKeyPreviewSeesThem) {
+TEST_F(FormOnPlainDisplay, KeysTypeIntoTheFocusedBoxTabMovesOnAndKeyPreviewSeesThem) {
     Form form;
     form.Move(0, 0, 4800, 3600);
     auto* first = form.Add<TextBox>(u"Text1").value();
@@ -123,7 +95,7 @@ TEST_F(FormOnDisplay, KeysTypeIntoTheFocusedBoxTabMovesOnAndKeyPreviewSeesThem) 
     EXPECT_EQ(form.ActiveControl(), second);
 }
 
-TEST_F(FormOnDisplay, AltWithALetterActsOnTheControlWithThatAccessKey) {
+TEST_F(FormOnPlainDisplay, AltWithALetterActsOnTheControlWithThatAccessKey) {
     Form form;
     form.Move(0, 0, 4800, 3600);
     auto* text = form.Add<TextBox>(u"Text1").value();
@@ -139,7 +111,7 @@ TEST_F(FormOnDisplay, AltWithALetterActsOnTheControlWithThatAccessKey) {
     EXPECT_EQ(text->Text(), u"") << "an access key is no text";
 }
 
-TEST_F(FormOnDisplay, TheCloseButtonAsksQueryUnloadWhichCanKeepTheForm) {
+TEST_F(FormOnPlainDisplay, TheCloseButtonAsksQueryUnloadWhichCanKeepTheForm) {
     Form form;
     form.Move(0, 0, 3600, 2400);
     bool keep = true;
@@ -172,7 +144,7 @@ TEST_F(FormOnDisplay, TheCloseButtonAsksQueryUnloadWhichCanKeepTheForm) {
     EXPECT_TRUE(Pump([&] { return !x_.Exists(id); })) << "the X window goes with the form";
 }
 
-TEST_F(FormOnDisplay, ARepaintSendsOnlyTheChangedPixels) {
+TEST_F(FormOnPlainDisplay, ARepaintSendsOnlyTheChangedPixels) {
     Form form;
     form.Move(0, 0, 6000, 4500);
     auto* label = form.Add<Label>(u"Label1").value();
@@ -193,7 +165,7 @@ TEST_F(FormOnDisplay, ARepaintSendsOnlyTheChangedPixels) {
     EXPECT_EQ(XClient::PixelBytesSent(), before);
 }
 
-TEST_F(FormOnDisplay, ASizeGivenOnTheScreenIsTheFormsNewSize) {
+TEST_F(FormOnPlainDisplay, ASizeGivenOnTheScreenIsTheFormsNewSize) {
     Form form;
     form.Move(0, 0, 4800, 3600);
     int resized = 0;
@@ -209,7 +181,7 @@ TEST_F(FormOnDisplay, ASizeGivenOnTheScreenIsTheFormsNewSize) {
     EXPECT_TRUE(Pump([&] { return Shows(form); })) << "painted at the new size";
 }
 
-TEST_F(FormOnDisplay, AWindowRegionIsTheShapeAndAClickInAHoleReachesTheWindowBelow) {
+TEST_F(FormOnPlainDisplay, AWindowRegionIsTheShapeAndAClickInAHoleReachesTheWindowBelow) {
     Form below, shaped;
     below.Move(0, 0, 6000, 4500);
     shaped.Move(0, 0, 6000, 4500);
@@ -252,24 +224,11 @@ TEST_F(FormOnDisplay, AWindowRegionIsTheShapeAndAClickInAHoleReachesTheWindowBel
     EXPECT_EQ(belowDowns, 1);
 }
 
-// A window procedure that keeps its window at least 300 x 200 pixels.
-platform::WNDPROC g_formProc = nullptr;
-platform::LRESULT AtLeast300By200(platform::HWND window, uint32_t message, platform::WPARAM wParam,
-                                  platform::LPARAM lParam) {
-    if (message == platform::WM_GETMINMAXINFO) {
-        auto* info = reinterpret_cast<platform::MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = platform::POINT{300, 200};
-        return 0;
-    }
-    return g_formProc(window, message, wParam, lParam);
-}
-
-TEST_F(FormOnDisplay, SizeLimitsAreTheNormalHintsAndASmallerSizeIsTakenBack) {
+TEST_F(FormOnPlainDisplay, SizeLimitsAreTheNormalHintsAndASmallerSizeIsTakenBack) {
     Form form;
     form.Move(0, 0, 6000, 4500);
     xcb_window_t id = ShowOnScreen(form);
-    g_formProc = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtr(
-        form.hWnd(), platform::GWLP_WNDPROC, reinterpret_cast<intptr_t>(&AtLeast300By200)));
+    runtime::testing::SizeLimits limits(form);
     // The server takes our client's requests and the backend's in either
     // order: look until the hints arrive.
     xcb_size_hints_t hints{};
@@ -291,8 +250,6 @@ TEST_F(FormOnDisplay, SizeLimitsAreTheNormalHintsAndASmallerSizeIsTakenBack) {
         return r.right - r.left == 300 && r.bottom - r.top == 200;
     })) << "sized back within the limits";
     EXPECT_EQ(form.Width(), Screen::TwipsX(300));
-    platform::SetWindowLongPtr(form.hWnd(), platform::GWLP_WNDPROC,
-                               reinterpret_cast<intptr_t>(g_formProc));
 }
 
 // A person at the screen: once the owner's dialog is shown, clicks the
@@ -314,7 +271,7 @@ void ClickTheDialogsButtonRow(platform::HWND, uint32_t, uintptr_t, uint32_t) {
     g_person.clicked = true;
 }
 
-TEST_F(FormOnDisplay, AMessageBoxIsADialogOfItsFormAnsweredByAClick) {
+TEST_F(FormOnPlainDisplay, AMessageBoxIsADialogOfItsFormAnsweredByAClick) {
     Form form;
     form.Move(0, 0, 6000, 4500);
     g_person = Person{&x_, ShowOnScreen(form), false};
@@ -327,7 +284,7 @@ TEST_F(FormOnDisplay, AMessageBoxIsADialogOfItsFormAnsweredByAClick) {
     EXPECT_TRUE(Pump([&] { return x_.DialogOf(g_person.owner) == 0; })) << "the box is gone";
 }
 
-TEST_F(FormOnDisplay, ScriptedAnswersStillAnswerBoxesOnADisplay) {
+TEST_F(FormOnPlainDisplay, ScriptedAnswersStillAnswerBoxesOnADisplay) {
     ::setenv("DESKSUITE_MSGBOX_ANSWERS", "no", 1);
     EXPECT_EQ(platform::MessageBox(nullptr, u"Replace?", u"Ledger", platform::MB_YESNO),
               platform::IDNO);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -60,25 +61,52 @@ std::pair<pid_t, std::string> SpawnAnnouncing(std::vector<std::string> arguments
     return {pid, line};
 }
 
-// True once a window manager announces itself on the root window.
-bool WindowManagerRunning(const std::string& display) {
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// True while `window` has the property `atom`.
+bool HasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
+    auto* property = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    bool has = property != nullptr && property->type != XCB_ATOM_NONE;
+    std::free(property);
+    return has;
+}
+
+// Waits until a window manager on `display` manages new windows: it sets
+// WM_STATE on a probe window it was asked to map. A manager that has
+// announced itself on the root window may still be starting, and one
+// starting drops the map requests it takes before it is ready; so the probe
+// asks again until the manager answers. False when it does not within the
+// start limit.
+bool WindowManagerReady(const std::string& display) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    bool running = false;
-    if (!xcb_connection_has_error(c)) {
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        auto* atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-        if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-            xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            auto* property = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            running = property != nullptr && xcb_get_property_value_length(property) == 4;
-            std::free(property);
-        }
-        std::free(atom);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
     }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t wmState = InternAtom(c, "WM_STATE");
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    bool managed = false;
+    for (int look = 0; !managed && std::chrono::steady_clock::now() < deadline; ++look) {
+        if (look % 25 == 0) xcb_map_window(c, probe);  // again every half second
+        // The manager is another process: what it did shows only on the
+        // server, so the fixture looks until it does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        managed = HasProperty(c, probe, wmState);
+    }
+    xcb_destroy_window(c, probe);
     xcb_disconnect(c);
-    return running;
+    return managed;
 }
 
 std::unique_ptr<XServer> g_server;
@@ -97,8 +125,13 @@ pid_t Spawn(std::vector<std::string> arguments) {
 void StopProcess(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
+    WaitForExit(pid);
+}
+
+int WaitForExit(pid_t pid) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 XServer::XServer(int width, int height, bool windowManager) {
@@ -114,16 +147,7 @@ XServer::XServer(int width, int height, bool windowManager) {
     if (!windowManager) return;
     ::setenv("DISPLAY", display_.c_str(), 1);
     windowManager_ = Spawn({"openbox", "--sm-disable"});
-    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    // The window manager is another process: its readiness shows only on
-    // the server, so the fixture looks until it does.
-    while (!WindowManagerRunning(display_)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "openbox did not start on " << display_;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!WindowManagerReady(display_)) ADD_FAILURE() << "openbox did not start on " << display_;
 }
 
 XServer::~XServer() {

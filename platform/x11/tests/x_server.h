@@ -24,12 +24,16 @@ pid_t Spawn(std::vector<std::string> arguments);
 // Ends a program that Spawn started (SIGTERM) and waits for it; nothing
 // for a pid of 0 or less.
 void StopProcess(pid_t pid);
+// Waits until a program that Spawn started ends by itself; its exit code,
+// or -1 when it was killed or was never started.
+int WaitForExit(pid_t pid);
 
 class XServer {
   public:
     // Starts Xvfb with one screen of `width` x `height` pixels at 24 bits,
-    // and openbox on it when `windowManager`; fails the test (and leaves
-    // Display() empty) when either does not come up within ten seconds.
+    // and openbox on it when `windowManager`, returning once openbox manages
+    // new windows; fails the test (and leaves Display() empty when it is the
+    // server) when either does not come up within ten seconds.
     XServer(int width, int height, bool windowManager);
     ~XServer();  // stops the window manager, then the server
     XServer(const XServer&) = delete;
