@@ -23,7 +23,10 @@ def _spawn_announcing(arguments):
     whose descriptor replaces "{fd}"; the process and that line."""
     read, write = os.pipe()
     arguments = [a.replace("{fd}", str(write)) for a in arguments]
-    process = subprocess.Popen(arguments, pass_fds=(write,))
+    # A sanitizer run preloads its run time into this interpreter; the
+    # servers and the programs they start (the keymap compiler) go without.
+    environment = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    process = subprocess.Popen(arguments, pass_fds=(write,), env=environment)
     os.close(write)
     with os.fdopen(read) as announced:
         line = announced.readline().strip()
