@@ -46,6 +46,9 @@ def display():
                                         "tcp", "-screen", "0", "1024x768x24"])
     bus, address = _spawn_announcing(["dbus-daemon", "--session", "--nofork",
                                       "--print-address={fd}"])
+    if not number or not address:
+        _stop(bus)
+        _stop(server)
     assert number, "Xvfb did not start (is the xvfb package installed?)"
     assert address, "dbus-daemon did not start"
     saved = {k: os.environ.get(k) for k in ("DISPLAY", "DESKSUITE_HEADLESS",
