@@ -79,7 +79,7 @@ int RadixPrefix(std::u16string_view t) {
 // Up to 16 bits (at most four hexadecimal digits) reads as an Integer, up
 // to 32 as a Long, both signed.
 double SignedRadix(const RadixDigits& r, int base) {
-    if (r.value <= 0xFFFF && (base == 16 ? r.count <= 4 : true))
+    if (r.value <= 0xFFFF && (base != 16 || r.count <= 4))
         return static_cast<double>(static_cast<int16_t>(r.value));
     return static_cast<double>(static_cast<int32_t>(r.value));
 }
